@@ -1,0 +1,368 @@
+#include "Quavel.h"
+
+#include "BinaryData.h"
+#include "ParameterUnit.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr const char* initialPresetName = "Default";
+constexpr double parameterRampSeconds = 0.01;
+constexpr double stateFadeSeconds = 0.15;
+
+int roundToEven (float x) noexcept
+{
+    return (int) std::nearbyint (x);
+}
+} // namespace
+
+Quavel::Quavel()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    buildOversamplers (saturationOversamplers);
+
+    presetName = initialPresetName;
+    setDspBypass (false);
+
+    {
+        juce::FlacAudioFormat flac;
+        auto* stream = new juce::MemoryInputStream (BinaryData::Noise_flac, (size_t) BinaryData::Noise_flacSize, false);
+        playback.setReader (flac.createReaderFor (stream, true));
+        playback.filePath = {};
+        playback.requestStart();
+    }
+
+    stateFade.setCurrentAndTargetValue (1.0f);
+
+    buildOversamplers (bandOversamplers);
+    createParameters();
+
+    for (auto* parameter : getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+}
+
+Quavel::~Quavel() = default;
+
+void Quavel::buildOversamplers (Oversamplers& set)
+{
+    using Oversampling = juce::dsp::Oversampling<float>;
+
+    for (size_t k = 0; k < set.size(); ++k)
+    {
+        set[k] = std::make_unique<Oversampling> (2);
+
+        if (k == 0)
+            continue;
+
+        set[k]->clearOversamplingStages();
+
+        for (size_t stage = 0; stage < k; ++stage)
+            set[k]->addOversamplingStage (Oversampling::filterHalfBandPolyphaseIIR, 0.05f, -90.0f, 0.05f, -80.0f);
+
+        set[k]->setUsingIntegerLatency (true);
+    }
+}
+
+void Quavel::createParameters()
+{
+    using namespace tavrin;
+    namespace names = ParameterNames;
+
+    const ParameterChangeCallback callback = [this] (const juce::String& name, float)
+    {
+        if (name == names::oversampling)
+            oversamplingChanged.store (true);
+
+        parametersChanged.store (true);
+    };
+
+    const auto id = [] (const juce::String& name) { return juce::ParameterID (name, 1); };
+    const auto percentParam = [&] (const juce::String& name, float defaultValue)
+    {
+        auto* p = new TavrinParameterFloat (id (name), callback, ParameterUnit::percent, false, defaultValue, { 0.0f, 1.0f });
+        addParameter (p);
+        return p;
+    };
+
+    frequencyParam = new TavrinParameterChoice (id (names::frequency), 0.5f, callback, names::toStringArray (names::bandLabels), true);
+    addParameter (frequencyParam);
+
+    for (int k = 0; k < names::numBands; ++k)
+        bandParams[(size_t) k] = percentParam ("Band " + juce::String (names::bandLabels[k + 1]).removeCharacters ("."), 0.0f);
+
+    oversamplingParam = new TavrinParameterChoice (id (names::oversampling), 0.0f, callback, names::toStringArray (names::oversamplingLabels), true);
+    addParameter (oversamplingParam);
+
+    impedanceParam = percentParam (names::impedance, 0.5f);
+    artefactsParam = percentParam (names::artefacts, 0.0f);
+    mixParam = percentParam (names::mix, 1.0f);
+
+    for (auto** gain : { &inputParam, &outputParam })
+    {
+        *gain = new TavrinParameterFloat (id (gain == &inputParam ? names::input : names::output), callback,
+                                          ParameterUnit::decibels, false, 0.5f, { names::minGain, names::maxGain });
+        addParameter (*gain);
+    }
+
+    const auto switchParam = [&] (const char* name, bool defaultOn)
+    {
+        auto* p = new TavrinParameterBool (id (name), defaultOn, callback, names::toStringArray (names::switchLabels));
+        addParameter (p);
+        return p;
+    };
+
+    bandBypassParam = switchParam (names::bandBypass, false);
+    softClipParam = switchParam (names::softClip, true);
+    noiseParam = switchParam (names::noise, false);
+    noiseVolumeParam = percentParam (names::noiseVolume, 0.5f);
+    dspBypassParam = switchParam (names::dspBypass, true);
+}
+
+float Quavel::noiseGain() const noexcept
+{
+    const float n = noiseVolumeParam->getValue();
+    return (noiseParam->value.load() >= 0.5f ? 0.25f : 0.0f) * n * n;
+}
+
+void Quavel::updateDspFromParameters() noexcept
+{
+    playback.setGain (noiseGain(), false);
+    setDspBypass (dspBypassParam->value.load() < 0.5f);
+}
+
+void Quavel::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
+{
+    // Cleared first, so that a change arriving while this runs is seen by the next block.
+    parametersChanged.store (false);
+    oversamplingChanged.store (false);
+
+    if (newSampleRate > 0.0 && std::isfinite (newSampleRate))
+        sampleRate = newSampleRate;
+
+    blockSize = maximumExpectedSamplesPerBlock >= 1 ? maximumExpectedSamplesPerBlock : 256;
+
+    stereoBuffer.setSize (2, blockSize);
+    dryBuffer.setSize (2, blockSize);
+    bypassDryBuffer.setSize (2, blockSize);
+
+    // Every oversampling factor is sized here, so that switching factors while audio runs
+    // only selects and resets.
+    for (size_t k = 0; k < bandOversamplers.size(); ++k)
+    {
+        bandOversamplers[k]->initProcessing ((size_t) blockSize);
+        saturationOversamplers[k]->initProcessing ((size_t) blockSize << k);
+    }
+
+    prepareAudioPath (true);
+}
+
+void Quavel::prepareAudioPath (bool isHostPrepare) noexcept
+{
+    for (auto* parameter : getParameters())
+    {
+        if (auto* f = dynamic_cast<tavrin::TavrinParameterFloat*> (parameter))
+            f->prepareSmoother (sampleRate, parameterRampSeconds);
+        else if (auto* b = dynamic_cast<tavrin::TavrinParameterBool*> (parameter))
+            b->prepareSmoother (sampleRate, parameterRampSeconds);
+    }
+
+    prepareDspBypass (sampleRate);
+
+    stateFade.reset (sampleRate, stateFadeSeconds);
+    stateFade.setCurrentAndTargetValue (1.0f);
+
+    playback.prepare (sampleRate);
+    playback.setGain (noiseGain(), true);
+
+    const int index = juce::jlimit (0, ParameterNames::numOversamplingChoices - 1, oversamplingParam->getIndex());
+    oversamplingIndex = index;
+
+    if (index > 0)
+        lastOversamplingIndex = index;
+
+    if (! isHostPrepare)
+        bandOversamplers[(size_t) index]->reset();
+
+    saturationOversamplerIndex = index;
+    oversamplingFactor = 1 << index;
+
+    bandLatency = roundToEven (bandOversamplers[(size_t) index]->getLatencyInSamples());
+    saturationLatency = roundToEven (saturationOversamplers[(size_t) index]->getLatencyInSamples());
+    reportLatency();
+
+    updateDspFromParameters();
+    reset();
+}
+
+void Quavel::reset()
+{
+    saturationOversamplers[(size_t) saturationOversamplerIndex]->reset();
+}
+
+void Quavel::reportLatency() noexcept
+{
+    setLatencySamples (bandLatency + saturationLatency);
+    dryDelay.setDelayTarget ((float) bandLatency);
+    bypassDelay.setDelayTarget ((float) (bandLatency + saturationLatency));
+}
+
+void Quavel::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int ins = getTotalNumInputChannels();
+    const int outs = getTotalNumOutputChannels();
+    const int numSamples = buffer.getNumSamples();
+
+    for (int ch = juce::jmin (ins, 2); ch < outs; ++ch)
+        buffer.clear (ch, 0, numSamples);
+
+    if (parametersChanged.exchange (false))
+        updateDspFromParameters();
+
+    if (oversamplingChanged.exchange (false))
+        prepareAudioPath (false);
+
+    reportLatency();
+
+    if (numSamples <= 0)
+        return;
+
+    // Hosts may send more than they prepared for: work in pieces of at most the prepared size.
+    for (int start = 0; start < numSamples; start += blockSize)
+        processChunk (buffer, start, juce::jmin (blockSize, numSamples - start), ins, outs);
+}
+
+void Quavel::processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int ins, int outs) noexcept
+{
+    if (ins == 2 && outs == 2 && buffer.getNumChannels() >= 2)
+    {
+        juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), 2, startSample, numSamples);
+        processMainChain (chunk, numSamples);
+        return;
+    }
+
+    if (ins == 1 && (outs == 1 || outs == 2) && buffer.getNumChannels() >= outs)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            stereoBuffer.copyFrom (ch, 0, buffer, 0, startSample, numSamples);
+
+        processMainChain (stereoBuffer, numSamples);
+
+        for (int ch = 0; ch < outs; ++ch)
+            buffer.copyFrom (ch, startSample, stereoBuffer, ch, 0, numSamples);
+    }
+}
+
+void Quavel::delayDryCopies (const juce::AudioBuffer<float>& source, int numSamples) noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        dryBuffer.copyFrom (ch, 0, source, ch, 0, numSamples);
+        bypassDryBuffer.copyFrom (ch, 0, source, ch, 0, numSamples);
+    }
+
+    dryDelay.process (dryBuffer.getWritePointer (0), dryBuffer.getWritePointer (1), numSamples);
+    bypassDelay.process (bypassDryBuffer.getWritePointer (0), bypassDryBuffer.getWritePointer (1), numSamples);
+}
+
+void Quavel::runBypassShortcut (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    // Both dry lines keep running, so that releasing the bypass blends aligned signals.
+    delayDryCopies (buffer, numSamples);
+
+    for (int ch = 0; ch < 2; ++ch)
+        buffer.copyFrom (ch, 0, bypassDryBuffer, ch, 0, numSamples);
+}
+
+void Quavel::processMainChain (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (dspBypassComplete)
+    {
+        runBypassShortcut (buffer, numSamples);
+        return;
+    }
+
+    delayDryCopies (buffer, numSamples);
+
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+
+    syncStateFade();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float g = stateFade.getNextValue() * inputParam->nextSmoothedValue();
+        left[i] *= g;
+        right[i] *= g;
+        playback.renderSample (left[i], right[i]);
+    }
+
+    runBandStage (buffer, numSamples);
+
+    const auto* dryLeft = dryBuffer.getReadPointer (0);
+    const auto* dryRight = dryBuffer.getReadPointer (1);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float m = mixParam->nextSmoothedValue();
+        const float out = outputParam->nextSmoothedValue();
+        left[i] = ((left[i] - dryLeft[i]) * m + dryLeft[i]) * out;
+        right[i] = ((right[i] - dryRight[i]) * m + dryRight[i]) * out;
+    }
+
+    runSaturationStage (buffer, numSamples);
+
+    applyDspBypassCrossfade (buffer, bypassDryBuffer, numSamples);
+}
+
+void Quavel::runBandStage (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 2, (size_t) numSamples);
+    auto& oversampler = *bandOversamplers[(size_t) oversamplingIndex];
+    auto up = oversampler.processSamplesUp (block);
+    juce::ignoreUnused (up);
+    oversampler.processSamplesDown (block);
+}
+
+void Quavel::runSaturationStage (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 2, (size_t) numSamples);
+    auto& oversampler = *saturationOversamplers[(size_t) saturationOversamplerIndex];
+    auto up = oversampler.processSamplesUp (block);
+
+    auto* left = up.getChannelPointer (0);
+    auto* right = up.getChannelPointer (1);
+    const int n = (int) up.getNumSamples();
+
+    softClipParam->syncSmoother();
+    auto& smoother = softClipParam->valueSmoother;
+
+    if (! smoother.isSmoothing())
+    {
+        if (smoother.getTargetValue() > 0.0f)
+        {
+            for (int j = 0; j < n; ++j)
+            {
+                left[j] = std::tanh (left[j]);
+                right[j] = std::tanh (right[j]);
+            }
+        }
+    }
+    else
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            const float s = smoother.getNextValue();
+            left[j] = s * std::tanh (left[j]) + (1.0f - s) * left[j];
+            right[j] = s * std::tanh (right[j]) + (1.0f - s) * right[j];
+        }
+    }
+
+    oversampler.processSamplesDown (block);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "BufferTools.h"
+#include "FadeRamp.h"
+#include "LinearSmoother.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+/**
+    The maker's shared processor base: answers the host's fixed questions, holds the
+    DSP-bypass crossfade, the preset and lock bookkeeping and the editor-facing settings.
+*/
+class TavrinProcessor : public virtual juce::AudioProcessor
+{
+public:
+    TavrinProcessor();
+    ~TavrinProcessor() override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    const juce::String getName() const override { return "Quavel"; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    bool silenceInProducesSilenceOut() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    bool hasEditor() const override { return false; }
+
+    /** Crossfades into (true) or out of the DSP bypass over 25 ms. Audio or prepare thread. */
+    virtual void setDspBypass (bool bypass) noexcept;
+
+    /** Any thread: the chain fades in from silence over 150 ms from its next block on. */
+    void requestStateFade() noexcept { stateFadePending.store (true, std::memory_order_release); }
+
+    bool dspBypass = false;
+    FadeRamp wetFadeIn, dryFadeIn, wetFadeOut, dryFadeOut;
+    bool dspBypassActive = false;
+    bool dspBypassComplete = false;
+    BufferTools bufferTools;
+    juce::String presetName;
+    double windowScale = 1.0;
+    float brightness = 0.0f;
+    float contrast = 0.0f;
+    LinearSmoother stateFade;
+    juce::StringArray lockedParameterNames;
+    juce::String lockedParameterText;
+    double sampleRate = 44100.0;
+    int blockSize = 256;
+    juce::AudioBuffer<float> stereoBuffer, dryBuffer;
+    std::atomic<bool> parametersChanged { false };
+    int guiRefreshIntervalMs = 55;
+    bool leftHandedMouse = false;
+    bool accelerateGui = false;
+
+protected:
+    /** Prepare: re-times the four crossfade ramps to 25 ms and ends any crossfade. */
+    void prepareDspBypass (double rate) noexcept;
+
+    /** Audio thread: the last stage of the chain, blending wet with the aligned dry signal. */
+    void applyDspBypassCrossfade (juce::AudioBuffer<float>& wet, juce::AudioBuffer<float>& dry, int numSamples) noexcept;
+
+    /** Audio thread: applies a pending state-fade restart. */
+    void syncStateFade() noexcept;
+
+private:
+    std::atomic<bool> stateFadePending { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavrinProcessor)
+};

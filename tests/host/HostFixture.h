@@ -1,0 +1,118 @@
+#pragma once
+
+#include "../support/TempDataFolder.h"
+#include "Vst2Plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+/** Host indices of the plug-in's parameters. */
+namespace HostIndex
+{
+constexpr int frequency = 0;
+constexpr int firstBand = 1;
+constexpr int oversampling = 11;
+constexpr int impedance = 12;
+constexpr int artefacts = 13;
+constexpr int mix = 14;
+constexpr int input = 15;
+constexpr int output = 16;
+constexpr int bandBypass = 17;
+constexpr int softClip = 18;
+constexpr int noise = 19;
+constexpr int noiseVolume = 20;
+constexpr int dspBypass = 21;
+constexpr int count = 22;
+} // namespace HostIndex
+
+using Signal = std::vector<std::vector<float>>;
+
+/** Loads the built plug-in as a host does, in a temporary data folder. */
+inline std::unique_ptr<Vst2Plugin> loadPlugin (double sampleRate = 48000.0, int blockSize = 256, int ins = 2, int outs = 2)
+{
+    std::string error;
+    auto plugin = Vst2Plugin::load (QUAVEL_PLUGIN_PATH, error);
+
+    if (plugin == nullptr)
+    {
+        ADD_FAILURE() << "cannot load " << QUAVEL_PLUGIN_PATH << ": " << error;
+        return nullptr;
+    }
+
+    plugin->open();
+    plugin->setSpeakerArrangement (ins, outs);
+    plugin->setSampleRate (sampleRate);
+    plugin->setBlockSize (blockSize);
+    plugin->resume();
+    return plugin;
+}
+
+/** Oversampling choice k (0 OFF .. 4 16X) as a normalised value. */
+inline float oversamplingValue (int k)
+{
+    return (float) k / 4.0f;
+}
+
+/** Seeded white noise at the given peak, numChannels x numSamples. */
+inline Signal noiseSignal (int numChannels, int numSamples, float peak, uint32_t seed = 1)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-peak, peak);
+    Signal s ((size_t) numChannels, std::vector<float> ((size_t) numSamples));
+
+    for (auto& ch : s)
+        for (auto& x : ch)
+            x = dist (rng);
+
+    return s;
+}
+
+inline Signal sineSignal (int numChannels, int numSamples, double frequencyHz, double sampleRate, float amplitude)
+{
+    Signal s ((size_t) numChannels, std::vector<float> ((size_t) numSamples));
+
+    for (auto& ch : s)
+        for (size_t i = 0; i < ch.size(); ++i)
+            ch[i] = amplitude * (float) std::sin (2.0 * M_PI * frequencyHz * (double) i / sampleRate);
+
+    return s;
+}
+
+inline Signal silence (int numChannels, int numSamples)
+{
+    return Signal ((size_t) numChannels, std::vector<float> ((size_t) numSamples, 0.0f));
+}
+
+/** Index of the first sample whose magnitude exceeds threshold, or -1. */
+inline int firstAbove (const std::vector<float>& x, float threshold)
+{
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::abs (x[i]) > threshold)
+            return (int) i;
+
+    return -1;
+}
+
+/** Whether every sample is finite and not denormal. */
+inline bool allClean (const Signal& s)
+{
+    for (const auto& ch : s)
+        for (float x : ch)
+            if (! std::isfinite (x) || (x != 0.0f && std::fpclassify (x) == FP_SUBNORMAL))
+                return false;
+
+    return true;
+}
+
+/** Test fixture: one temporary data folder per test. */
+class HostTest : public ::testing::Test
+{
+protected:
+    TempDataFolder dataFolder;
+};

@@ -1,0 +1,95 @@
+#!/bin/sh
+# Times Quavel at each Oversampling setting against a peer graphic equaliser, side by side.
+#
+# Usage: tools/bench.sh [QUAVEL.so] [quavel-host bench options...]
+#   QUAVEL.so  the built plug-in; default: the first Quavel.so found under ./build
+#   options    passed to every run, after the defaults --rate 48000 --block 256 --seconds 10 --repeat 3,
+#              e.g. tools/bench.sh build/Quavel_artefacts/Release/VST/Quavel.so --seconds 5
+# The quavel-host tool is taken from $QUAVEL_HOST, else from PATH, else the first one found under ./build.
+# For each setting the peer and Quavel run one after the other, so drift in machine load hits both.
+# Prints: setting, Quavel realtime factor, peer realtime factor, ratio Quavel/peer (above 1: Quavel is cheaper).
+set -eu
+
+peer=/usr/lib/vst/lsp-plugins/graph-equalizer-x16-stereo.so
+
+# Peer settings: five of the sixteen band gains (g_2, g_5, g_8, g_11, g_14, spread over the range) moved
+# to +6, -6, +6, -6, +6 dB, so the equaliser is filtering rather than sitting flat. The indices are looked
+# up by name below. The gain control maps 0..1 linearly onto -36..+36 dB (0.25 reads "-18.00 dB",
+# 0.75 "18.00 dB"), so +6 dB is 0.5 + 6/72 = 0.583333 and -6 dB is 0.416667; both read back as
+# "6.00 dB" and "-6.00 dB" in the set lines printed below.
+peer_bands="g_2=0.583333 g_5=0.416667 g_8=0.583333 g_11=0.416667 g_14=0.583333"
+
+# Quavel's Oversampling is host parameter 11: five choices at these normalised values.
+oversampling_index=11
+oversampling_settings="OFF=0 2X=0.25 4X=0.5 8X=0.75 16X=1"
+
+quavel=""
+if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
+    quavel=$1
+    shift
+fi
+if [ -z "$quavel" ]; then
+    quavel=$(find build -name Quavel.so -type f 2>/dev/null | head -n 1)
+fi
+if [ -z "$quavel" ] || [ ! -f "$quavel" ]; then
+    echo "bench.sh: no Quavel.so (pass its path as the first argument)" >&2
+    exit 1
+fi
+
+host=${QUAVEL_HOST:-$(command -v quavel-host || find build -name quavel-host -type f -perm -u+x 2>/dev/null | head -n 1)}
+if [ -z "$host" ]; then
+    echo "bench.sh: no quavel-host (build it, or set QUAVEL_HOST)" >&2
+    exit 1
+fi
+
+defaults="--rate 48000 --block 256 --seconds 10 --repeat 3"
+
+peer_sets=""
+for band in $peer_bands; do
+    name=${band%%=*}
+    index=$("$host" info "$peer" 2>/dev/null | awk -F '\t' -v n="$name" '$1 == "param" && $3 == n { print $2 }')
+    if [ -z "$index" ]; then
+        echo "bench.sh: the peer has no parameter $name" >&2
+        exit 1
+    fi
+    peer_sets="$peer_sets --set $index=${band#*=}"
+done
+
+realtime_factor() {
+    sed -n 's/.*realtime_factor=\([0-9.]*\).*/\1/p' "$1"
+}
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
+run() {
+    if ! "$host" bench "$@" > "$log" 2>&1; then
+        cat "$log" >&2
+        exit 1
+    fi
+}
+
+echo "peer:   $peer"
+echo "quavel: $quavel"
+# shellcheck disable=SC2086 # options are word lists on purpose
+"$host" bench "$peer" --seconds 0.1 $peer_sets 2>/dev/null | grep '^set ' | sed 's/^/peer /'
+"$host" bench "$quavel" --seconds 0.1 --set $oversampling_index=0 2>/dev/null | grep '^set ' | sed 's/^/quavel /'
+echo "runs: $defaults $*"
+echo
+
+printf '%-8s %14s %14s %12s\n' setting quavel_rtf peer_rtf quavel/peer
+for setting in $oversampling_settings; do
+    label=${setting%%=*}
+    value=${setting#*=}
+
+    # shellcheck disable=SC2086
+    run "$peer" $defaults $peer_sets "$@"
+    peer_rtf=$(realtime_factor "$log")
+
+    # shellcheck disable=SC2086
+    run "$quavel" $defaults --set "$oversampling_index=$value" "$@"
+    quavel_rtf=$(realtime_factor "$log")
+
+    printf '%-8s %14s %14s %12s\n' "$label" "$quavel_rtf" "$peer_rtf" \
+        "$(awk -v q="$quavel_rtf" -v p="$peer_rtf" 'BEGIN { if (p > 0) printf "%.3f", q / p; else print "n/a" }')"
+done

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds everything and runs the whole test suite through CTest.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+tools/setup-debian.sh || exit 1
+cmake -S . -B build/tests -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUAVEL_BUILD_TESTS=ON || exit 1
+cmake --build build/tests || exit 1
+
+log=$(mktemp)
+ctest --test-dir build/tests --output-on-failure -j "$(nproc)" --timeout 600 2>&1 | tee "$log"
+status=${PIPESTATUS[0]}
+
+summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
+total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+failed=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$summary")
+rm -f "$log"
+
+if [ -n "$summary" ]; then
+    echo "$((total - failed)) passed, $failed failed"
+else
+    echo "0 passed, 1 failed"
+    status=1
+fi
+exit "$status"

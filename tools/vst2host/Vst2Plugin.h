@@ -1,0 +1,112 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The fst header names the struct itself AEffect, so the type can be declared here without
+// pulling the VST2 enums into every file that uses the host.
+struct AEffect;
+
+/** One loaded VST2 effect, spoken to through the raw VST2 ABI.
+
+    Load with load(), then open(), setSampleRate(), setBlockSize(), resume() and process.
+    The object owns the shared-object handle and the effect: the destructor closes the effect and
+    releases the handle, so several instances of one .so may live side by side.
+    Call everything from one thread (the "host" thread); the plug-in may call back from any thread,
+    and the counters it updates are atomics readable from any thread.
+*/
+class Vst2Plugin
+{
+public:
+    /** dlopens soPath, calls its entry point with this host's callback and checks the magic.
+        Returns nullptr and fills error when anything fails. */
+    static std::unique_ptr<Vst2Plugin> load (const std::string& soPath, std::string& error);
+
+    ~Vst2Plugin();
+
+    Vst2Plugin (const Vst2Plugin&) = delete;
+    Vst2Plugin& operator= (const Vst2Plugin&) = delete;
+
+    void open();
+    /** Sends effClose once; safe to call again and called by the destructor. */
+    void close();
+
+    void setSampleRate (double newSampleRate);
+    void setBlockSize (int newBlockSize);
+    void resume();
+    void suspend();
+    /** Offers a mono (1) or stereo (2) layout per side; returns whether the plug-in accepted it. */
+    bool setSpeakerArrangement (int numIns, int numOuts);
+
+    /** Calls the plug-in's processReplacing (or the accumulating process on zeroed outputs). */
+    void processReplacing (float** inputs, float** outputs, int numSamples);
+
+    /** Runs whole signals through processReplacing in blocks of blockSize samples.
+        Missing input channels are fed silence; out is resized to numOutputs() x input length. */
+    void process (const std::vector<std::vector<float>>& in, std::vector<std::vector<float>>& out, int blockSize);
+
+    std::string effectName() const;
+    std::string vendorString() const;
+    std::string productString() const;
+    int vendorVersion() const;
+    int uniqueId() const;
+    int version() const;
+    int category() const;
+    int numInputs() const;
+    int numOutputs() const;
+    int numPrograms() const;
+    int numParams() const;
+    int flags() const;
+    int initialDelay() const;
+    int canDo (const std::string& what) const;
+    int tailSize() const;
+    std::string programName() const;
+    int vstVersion() const;
+
+    float getParameter (int index) const;
+    void setParameter (int index, float normalisedValue);
+    std::string paramName (int index) const;
+    std::string paramLabel (int index) const;
+    std::string paramDisplay (int index) const;
+    /** effString2Parameter; returns the plug-in's answer (non-zero when it took the text). */
+    int setParameterFromText (int index, const std::string& text);
+
+    /** A copy of the plug-in's bank (or program) chunk; empty when it has none. */
+    std::vector<char> getChunk (bool isPreset = false) const;
+    /** Hands the bytes to effSetChunk. False only when nothing could be sent (closed, empty data):
+        plug-ins commonly answer 0 even when they accepted the data. */
+    bool setChunk (const void* data, size_t size, bool isPreset = false);
+
+    int automateCount() const noexcept { return numAutomates.load(); }
+    int lastAutomatedIndex() const noexcept { return lastAutomateIndex.load(); }
+    float lastAutomatedValue() const noexcept { return lastAutomateValue.load(); }
+    int ioChangedCount() const noexcept { return numIoChanged.load(); }
+    int beginEditCount() const noexcept { return numBeginEdits.load(); }
+    int endEditCount() const noexcept { return numEndEdits.load(); }
+
+private:
+    Vst2Plugin() = default;
+
+    static intptr_t hostCallback (AEffect* effect, int opcode, int index, intptr_t value, void* ptr, float opt);
+    intptr_t dispatch (int opcode, int index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f) const;
+    std::string dispatchString (int opcode, int index = 0) const;
+
+    void* libraryHandle = nullptr;
+    AEffect* effect = nullptr;
+    bool isResumed = false;
+
+    std::atomic<double> sampleRate { 44100.0 };
+    std::atomic<int> blockSize { 512 };
+    std::atomic<int64_t> samplePosition { 0 };
+
+    std::atomic<int> numAutomates { 0 };
+    std::atomic<int> lastAutomateIndex { -1 };
+    std::atomic<float> lastAutomateValue { 0.0f };
+    std::atomic<int> numIoChanged { 0 };
+    std::atomic<int> numBeginEdits { 0 };
+    std::atomic<int> numEndEdits { 0 };
+};
