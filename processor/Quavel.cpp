@@ -26,6 +26,7 @@ Quavel::Quavel()
 
     presetName = initialPresetName;
     setDspBypass (false);
+    loadGuiSettings();
 
     {
         juce::FlacAudioFormat flac;
@@ -40,8 +41,7 @@ Quavel::Quavel()
     buildOversamplers (bandOversamplers);
     createParameters();
 
-    for (auto* parameter : getParameters())
-        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    loadDefaultPreset();
 }
 
 Quavel::~Quavel() = default;

@@ -36,6 +36,13 @@ public:
     /** Processes channels 0 and 1 of buffer in place; numSamples is at most the prepared block size. */
     void processMainChain (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
+    // ---- State, presets, clipboard and settings: implemented in QuavelState.cpp ----
+    /** Reads both settings files and applies the editor-facing settings. Message thread. */
+    void loadGuiSettings();
+    /** Loads "/Init.zbp" of the presets folder, or sets every parameter to its default. */
+    void loadDefaultPreset();
+    // ---- end of state block ----
+
     // Parameter pointers in storage order; the parameters belong to the AudioProcessor base.
     tavrin::TavrinParameterChoice* frequencyParam = nullptr;
     std::array<tavrin::TavrinParameterFloat*, ParameterNames::numBands> bandParams {};

@@ -8,3 +8,13 @@ void Quavel::getStateInformation (juce::MemoryBlock& destData)
 void Quavel::setStateInformation (const void*, int)
 {
 }
+
+void Quavel::loadGuiSettings()
+{
+}
+
+void Quavel::loadDefaultPreset()
+{
+    for (auto* parameter : getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+}
