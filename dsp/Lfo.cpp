@@ -28,7 +28,12 @@ void Lfo::prepare (double newSampleRate)
     incrementSmoother.prepare (spec);
     randomSmoother.prepare (spec);
 
-    setIncrementFromRate (rateRamp.isMoving() ? rateRamp.getNextValue() : rateRamp.getTarget());
+    // a moving ramp sets the increment; an idle one leaves the rate as set
+    if (rateRamp.isMoving())
+        setIncrementFromRate (rateRamp.getNextValue());
+    else
+        phaseIncrement = twoPi * rate / sampleRate;
+
     reset (0.0);
 }
 

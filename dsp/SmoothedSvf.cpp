@@ -65,7 +65,7 @@ void SmoothedSvf::setSampleRate (double newSampleRate) noexcept
     retimeSmoothers();
 
     // The cap follows the rate in force, so a rate that rises again restores the nominal cutoff.
-    frequency = std::min (nominalFrequency, maxFrequency);
+    frequency = std::min (frequencySmoother.getTargetValue(), maxFrequency);
     frequencySmoother.setCurrentAndTargetValue (frequency);
     q = qFromResonance (resonanceSmoother.getTargetValue());
     gain = gainSmoother.getTargetValue();

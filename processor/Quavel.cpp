@@ -191,7 +191,7 @@ void Quavel::prepareAudioPath (bool isHostPrepare) noexcept
 
     bandLatency = roundToEven (bandOversamplers[(size_t) index]->getLatencyInSamples());
     saturationLatency = roundToEven (saturationOversamplers[(size_t) index]->getLatencyInSamples());
-    reportLatency();
+    reportLatency (isHostPrepare);
 
     updateDspFromParameters();
     reset();
@@ -202,9 +202,21 @@ void Quavel::reset()
     saturationOversamplers[(size_t) saturationOversamplerIndex]->reset();
 }
 
-void Quavel::reportLatency() noexcept
+void Quavel::LatencyPublisher::timerCallback()
 {
-    setLatencySamples (bandLatency + saturationLatency);
+    const int newLatency = latency.load();
+
+    if (newLatency != owner.getLatencySamples())
+        owner.setLatencySamples (newLatency);
+}
+
+void Quavel::reportLatency (bool isHostPrepare) noexcept
+{
+    latencyPublisher.latency.store (bandLatency + saturationLatency);
+
+    if (isHostPrepare)
+        setLatencySamples (bandLatency + saturationLatency);
+
     dryDelay.setDelayTarget ((float) bandLatency);
     bypassDelay.setDelayTarget ((float) (bandLatency + saturationLatency));
 }
@@ -226,7 +238,7 @@ void Quavel::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
     if (oversamplingChanged.exchange (false))
         prepareAudioPath (false);
 
-    reportLatency();
+    reportLatency (false);
 
     if (numSamples <= 0)
         return;

@@ -75,7 +75,7 @@ private:
     static void buildOversamplers (Oversamplers& set);
     void createParameters();
     void prepareAudioPath (bool isHostPrepare) noexcept;
-    void reportLatency() noexcept;
+    void reportLatency (bool isHostPrepare) noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int ins, int outs) noexcept;
     void runBypassShortcut (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void delayDryCopies (const juce::AudioBuffer<float>& source, int numSamples) noexcept;
@@ -89,6 +89,19 @@ private:
     juce::AudioBuffer<float> bypassDryBuffer;
     int bandLatency = 0;
     int saturationLatency = 0;
+
+    // The audio thread publishes the latency here; a message-thread timer tells the host.
+    // JUCE's host notification posts a message, which must not happen on the audio thread.
+    struct LatencyPublisher : private juce::Timer
+    {
+        explicit LatencyPublisher (Quavel& o) : owner (o) { startTimer (10); }
+        ~LatencyPublisher() override { stopTimer(); }
+        void timerCallback() override;
+
+        Quavel& owner;
+        std::atomic<int> latency { 0 };
+    };
+    LatencyPublisher latencyPublisher { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Quavel)
 };

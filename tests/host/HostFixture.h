@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -51,6 +53,14 @@ inline std::unique_ptr<Vst2Plugin> loadPlugin (double sampleRate = 48000.0, int 
     plugin->setBlockSize (blockSize);
     plugin->resume();
     return plugin;
+}
+
+/** The latency the plug-in reports once its message thread has told the host. */
+inline int reportedLatency (Vst2Plugin& plugin)
+{
+    // Latency changes made while audio runs reach the host from the plug-in's message thread.
+    std::this_thread::sleep_for (std::chrono::milliseconds (60));
+    return plugin.initialDelay();
 }
 
 /** Oversampling choice k (0 OFF .. 4 16X) as a normalised value. */
