@@ -45,7 +45,7 @@ void SmoothedSvf::setResonance (float newResonance) noexcept
     if (std::isnan (newResonance))
         return;
 
-    resonanceSmoother.setTargetValue (limit (newResonance, 0.0f, maxResonance));
+    resonanceSmoother.setTargetValue (limit (newResonance, 0.0f, 1.0f));
 }
 
 void SmoothedSvf::setGain (float newGain) noexcept
@@ -65,7 +65,7 @@ void SmoothedSvf::setSampleRate (double newSampleRate) noexcept
     retimeSmoothers();
 
     // The cap follows the rate in force, so a rate that rises again restores the nominal cutoff.
-    frequency = std::min (frequencySmoother.getTargetValue(), maxFrequency);
+    frequency = std::min (nominalFrequency, maxFrequency);
     frequencySmoother.setCurrentAndTargetValue (frequency);
     q = qFromResonance (resonanceSmoother.getTargetValue());
     gain = gainSmoother.getTargetValue();

@@ -40,8 +40,8 @@ TEST (EnvelopeFollower, AttackAndReleaseCoverNinetyNinePercentOfAStepInTheirTime
     const Case cases[] = {
         { 48000, 5.0, 100.0, false },
         { 48000, 5.0, 100.0, true },
-        { 44100, 10.0, 50.0, false },
-        { 44100, 10.0, 50.0, true },
+        { 44100, 20.0, 100.0, false },
+        { 44100, 20.0, 100.0, true },
         { 96000, 1.0, 250.0, true },
     };
 
