@@ -202,12 +202,28 @@ void Quavel::reset()
     saturationOversamplers[(size_t) saturationOversamplerIndex]->reset();
 }
 
+void Quavel::handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&& callback)
+{
+    hostCallback = std::move (callback);
+    hasHostCallback.store (true, std::memory_order_release);
+}
+
 void Quavel::LatencyPublisher::timerCallback()
 {
     const int newLatency = latency.load();
 
-    if (newLatency != owner.getLatencySamples())
-        owner.setLatencySamples (newLatency);
+    if (newLatency == owner.getLatencySamples())
+        return;
+
+    owner.setLatencySamples (newLatency);
+
+    // The VST2 headers this is built with leave the host's "IO changed" opcode unnumbered, so
+    // JUCE's own notification carries a number hosts don't know. Send the classic one as well,
+    // so that hosts re-read the latency.
+    constexpr juce::int32 classicIoChangedOpcode = 13;
+
+    if (owner.hasHostCallback.load (std::memory_order_acquire))
+        owner.hostCallback (classicIoChangedOpcode, 0, 0, nullptr, 0.0f);
 }
 
 void Quavel::reportLatency (bool isHostPrepare) noexcept

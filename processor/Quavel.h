@@ -14,7 +14,8 @@
 #include <memory>
 
 /** The Quavel processor: one instance per plug-in instance in the host. */
-class Quavel : public TavrinProcessor
+class Quavel : public TavrinProcessor,
+               public juce::VSTCallbackHandler
 {
 public:
     Quavel();
@@ -29,6 +30,9 @@ public:
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32, juce::pointer_sized_int, void*, float) override { return 0; }
+    void handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&& callback) override;
 
     /** Turns the parameter values into DSP targets. Audio thread, or the preparing thread. */
     void updateDspFromParameters() noexcept;
@@ -101,6 +105,8 @@ private:
         Quavel& owner;
         std::atomic<int> latency { 0 };
     };
+    std::function<VstHostCallbackType> hostCallback;
+    std::atomic<bool> hasHostCallback { false };
     LatencyPublisher latencyPublisher { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Quavel)

@@ -106,10 +106,12 @@ TEST_F (AudioPath, LatencyFollowsAMidStreamOversamplingChangeFromTheNextBlock)
     plugin->process (silence (2, 512), out, 256);
     EXPECT_EQ (plugin->initialDelay(), 0);
 
+    const int ioChangesBefore = plugin->ioChangedCount();
     plugin->setParameter (HostIndex::oversampling, oversamplingValue (3));
     plugin->process (silence (2, 256), out, 256);
     const int at8x = reportedLatency (*plugin);
     EXPECT_GT (at8x, 0);
+    EXPECT_GT (plugin->ioChangedCount(), ioChangesBefore);
 
     auto in = lowNoise (2, 8192, 0.25f);
     out = runSettled (*plugin, in, 256);

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The whole test suite under AddressSanitizer + UndefinedBehaviorSanitizer, and the threaded
+# checks under ThreadSanitizer. Any sanitizer report fails the run.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+tools/setup-debian.sh || exit 1
+status=0
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+export QUAVEL_STRESS_QUICK=1
+
+configure ()
+{
+    local dir=$1 sanitizer=$2
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DQUAVEL_SANITIZE="$sanitizer" -DQUAVEL_BUILD_TESTS=ON "${@:3}"
+}
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
+configure build/asan address && cmake --build build/asan || exit 1
+ctest --test-dir build/asan --output-on-failure -j "$(nproc)" --timeout 900 || status=1
+
+echo "== ThreadSanitizer: the threaded checks"
+configure build/tsan thread && cmake --build build/tsan || exit 1
+ctest --test-dir build/tsan --output-on-failure -j "$(nproc)" --timeout 900 -R 'stress\.|Thread|Concurr' || status=1
+
+exit "$status"
