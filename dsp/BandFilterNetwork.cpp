@@ -245,19 +245,21 @@ void BandFilterNetwork::processChunk (Lanes& lanes, float* left, float* right, i
     {
         if constexpr (filtersRamp)
         {
-            for (int stage = 0; stage < numStages; ++stage)
+            // The first sections of every band share one resonance ramp, the second ones another.
+            for (int section = 0; section < 2; ++section)
             {
-                for (int v = 0; v < numVectors; ++v)
+                SmoothedSvf::DampingCache cache;
+
+                for (int stage = 2 * section; stage < 2 * section + 2; ++stage)
                 {
-                    auto& a = bandFilter (2 * v, stage);
-                    auto& b = bandFilter (2 * v + 1, stage);
-                    a.advanceSmoothing();
-                    b.advanceSmoothing();
-                    const auto ca = a.getStepCoefficients();
-                    const auto cb = b.getStepCoefficients();
-                    l.g[stage][v] = pairLanes (ca.g, cb.g);
-                    l.k[stage][v] = pairLanes (ca.k, cb.k);
-                    l.d[stage][v] = pairLanes (ca.d, cb.d);
+                    for (int v = 0; v < numVectors; ++v)
+                    {
+                        const auto ca = bandFilter (2 * v, stage).advanceSmoothing (cache);
+                        const auto cb = bandFilter (2 * v + 1, stage).advanceSmoothing (cache);
+                        l.g[stage][v] = pairLanes (ca.g, cb.g);
+                        l.k[stage][v] = pairLanes (ca.k, cb.k);
+                        l.d[stage][v] = pairLanes (ca.d, cb.d);
+                    }
                 }
             }
         }

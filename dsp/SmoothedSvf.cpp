@@ -45,7 +45,7 @@ void SmoothedSvf::setResonance (float newResonance) noexcept
     if (std::isnan (newResonance))
         return;
 
-    resonanceSmoother.setTargetValue (limit (newResonance, 0.0f, 1.0f));
+    resonanceSmoother.setTargetValue (limit (newResonance, 0.0f, maxResonance));
 }
 
 void SmoothedSvf::setGain (float newGain) noexcept

@@ -125,31 +125,57 @@ public:
     }
 
     /**
-        The ramp step that processSample() does for channel 0: while a ramp runs, every ramp
-        advances one sample and the coefficients follow. For callers that run the filter step
-        themselves (the band network's vector path).
+        Q and damping last derived from a resonance, shared by filters whose resonance ramps
+        move in step (the band network's sections), so each value's two divisions run once.
     */
-    void advanceSmoothing() noexcept
+    struct DampingCache
     {
-        if (! isSmoothing())
-            return;
+        float resonance = -1.0f; // no resonance: the first lookup computes
+        float q = 1.0f;
+        float R = 1.0f;
+    };
 
-        frequency = frequencySmoother.getNextValue();
-        q = qFromResonance (resonanceSmoother.getNextValue());
-        gain = gainSmoother.getNextValue();
-        updateCoefficients();
+    /**
+        The ramp step that processSample() does for channel 0: while a ramp runs, every ramp
+        advances one sample and the coefficients follow. Returns the coefficients in force. For
+        callers that run the filter step themselves (the band network's vector path).
+    */
+    StepCoefficients advanceSmoothing() noexcept
+    {
+        DampingCache unshared;
+        return advanceSmoothing (unshared);
+    }
+
+    /** As advanceSmoothing(), taking Q and damping from cache when it holds the ramp's resonance. */
+    StepCoefficients advanceSmoothing (DampingCache& cache) noexcept
+    {
+        if (isSmoothing())
+        {
+            frequency = frequencySmoother.getNextValue();
+            const float r = resonanceSmoother.getNextValue();
+            gain = gainSmoother.getNextValue();
+
+            if (r != cache.resonance)
+            {
+                cache.resonance = r;
+                cache.q = qFromResonance (r);
+                cache.R = 1.0f / (2.0f * cache.q);
+            }
+
+            q = cache.q;
+            updateG();
+            R = cache.R;
+            gainCoefficient = gain;
+            updateStepCoefficients();
+        }
+
+        return { g, k, d };
     }
 
     /** Recomputes the coefficients from the working cutoff, Q and gain; tan() only when the cutoff or rate moved. */
     void updateCoefficients() noexcept
     {
-        if (frequency != tanFrequency || sampleRate != tanSampleRate)
-        {
-            g = computeG (frequency, sampleRate);
-            tanFrequency = frequency;
-            tanSampleRate = sampleRate;
-        }
-
+        updateG();
         R = 1.0f / (2.0f * q);
         gainCoefficient = gain;
         updateStepCoefficients();
@@ -209,6 +235,16 @@ public:
 private:
     static float qFromResonance (float r) noexcept { return (float) (1.0 / (2.0 * (1.0 - (double) r))); }
     static float computeG (float hz, double rate) noexcept;
+
+    void updateG() noexcept
+    {
+        if (frequency != tanFrequency || sampleRate != tanSampleRate)
+        {
+            g = computeG (frequency, sampleRate);
+            tanFrequency = frequency;
+            tanSampleRate = sampleRate;
+        }
+    }
 
     void updateStepCoefficients() noexcept
     {
