@@ -44,3 +44,9 @@ set_target_properties(quavel_juce PROPERTIES
     VISIBILITY_INLINES_HIDDEN TRUE
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
+
+# JUCE's FLAC reader shifts negative samples left, well defined from C++20 on and meant
+# here; the shift check stays on for the project's own code.
+if(QUAVEL_SANITIZE STREQUAL "address")
+    target_compile_options(quavel_juce PRIVATE -fno-sanitize=shift-base)
+endif()

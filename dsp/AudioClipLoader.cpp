@@ -25,7 +25,7 @@ bool readFromStream (std::unique_ptr<juce::InputStream> stream, juce::AudioBuffe
     if (resizeBuffer && (buffer.getNumSamples() < numSamples || buffer.getNumChannels() < numChannels))
         buffer.setSize (numChannels, numSamples);
 
-    if (! resizeBuffer && buffer.getNumSamples() < numSamples)
+    if (!resizeBuffer && buffer.getNumSamples() < numSamples)
         numSamples = buffer.getNumSamples();
 
     if (numSamples == 0)
@@ -42,7 +42,7 @@ bool readFromFile (const juce::File& file, juce::AudioBuffer<float>& buffer,
 {
     auto stream = std::make_unique<juce::FileInputStream> (file);
 
-    if (! stream->openedOk())
+    if (!stream->openedOk())
         return false;
 
     return readFromStream (std::move (stream), buffer, numChannels, numSamples, sampleRate, resizeBuffer);

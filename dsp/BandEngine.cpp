@@ -4,10 +4,10 @@
 
 namespace
 {
-constexpr std::array<double, BandEngine::numBands> tableAHz { 70, 100, 150, 250, 500, 1000, 2000, 3000, 5000, 7500 };
-constexpr std::array<double, BandEngine::numBands> tableBHz { 99.5, 141, 192, 314, 527, 1000, 1700, 2200, 3300, 4100 };
-constexpr std::array<double, BandEngine::numBands> resonanceScale { 4.15, 4.6, 4.7, 5.08, 5.1, 5.8, 5.2, 4.8, 4.5, 4.0 };
-constexpr std::array<double, BandEngine::numBands> sensitivitySpread { 1000, 600, 400, 200, 100, 100, 100, 100, 100, 100 };
+constexpr std::array<double, BandEngine::numBands> tableAHz{70, 100, 150, 250, 500, 1000, 2000, 3000, 5000, 7500};
+constexpr std::array<double, BandEngine::numBands> tableBHz{99.5, 141, 192, 314, 527, 1000, 1700, 2200, 3300, 4100};
+constexpr std::array<double, BandEngine::numBands> resonanceScale{4.15, 4.6, 4.7, 5.08, 5.1, 5.8, 5.2, 4.8, 4.5, 4.0};
+constexpr std::array<double, BandEngine::numBands> sensitivitySpread{1000, 600, 400, 200, 100, 100, 100, 100, 100, 100};
 constexpr double spareResonanceScale = 4.793;
 
 // the click's filters: unit-peak band-passes with Q 2
@@ -95,6 +95,9 @@ void BandEngine::process (const juce::dsp::AudioBlock<float>& block) noexcept
         clipPool.triggerRandomClip();
     }
 
+    if (numChannels == 0)
+        return;
+
     const auto chunkLength = (size_t) preparedSamples;
     const auto channels = block.getSubsetChannelBlock (0, numChannels);
 
@@ -177,7 +180,7 @@ void BandEngine::setLfoDepth (float depth) noexcept
 juce::StringArray BandEngine::getBandLabels (bool tableA)
 {
     if (tableA)
-        return { "off", "70 Hz", "100 Hz", "150 Hz", "250 Hz", "500 Hz", "1 kHz", "2 kHz", "3 kHz", "5 kHz", "7.5 kHz" };
+        return {"off", "70 Hz", "100 Hz", "150 Hz", "250 Hz", "500 Hz", "1 kHz", "2 kHz", "3 kHz", "5 kHz", "7.5 kHz"};
 
-    return { "off", "99.5 Hz", "141 Hz", "192 Hz", "314 Hz", "527 Hz", "1 kHz", "1.7 kHz", "2.2 kHz", "3.3 kHz", "4.1 kHz" };
+    return {"off", "99.5 Hz", "141 Hz", "192 Hz", "314 Hz", "527 Hz", "1 kHz", "1.7 kHz", "2.2 kHz", "3.3 kHz", "4.1 kHz"};
 }

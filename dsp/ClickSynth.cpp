@@ -9,7 +9,7 @@ constexpr int unitPeakBandpass = 2;
 
 ClickSynth::ClickSynth()
 {
-    for (auto* filter : { &impulseFilter, &noiseFilter })
+    for (auto* filter : {&impulseFilter, &noiseFilter})
     {
         filter->setType (unitPeakBandpass);
         filter->setCutoff (1000.0f);
@@ -64,7 +64,7 @@ void ClickSynth::prepare (int blockSize, int numChannels, double newSampleRate)
 
     if (channelGains.size() != channels)
     {
-        channelGains.assign (channels, juce::SmoothedValue<float> {});
+        channelGains.assign (channels, juce::SmoothedValue<float>{});
 
         for (auto& channelGain : channelGains)
             channelGain.setCurrentAndTargetValue (gain);
@@ -96,7 +96,7 @@ void ClickSynth::reset() noexcept
 
 void ClickSynth::retrigger (int channel) noexcept
 {
-    if (! juce::isPositiveAndBelow (channel, (int) impulseRemaining.size()))
+    if (!juce::isPositiveAndBelow (channel, (int) impulseRemaining.size()))
         return;
 
     impulseRemaining[(size_t) channel] = impulseSamples;

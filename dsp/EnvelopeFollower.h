@@ -55,7 +55,7 @@ private:
     void updateAttack() noexcept;
     void updateRelease() noexcept;
 
-    double envelope[2] = { 0.0, 0.0 };
+    double envelope[2] = {0.0, 0.0};
     double attackCoefficient = 0.0;
     double releaseCoefficient = 0.0;
     double attackMs = 5.0;
@@ -64,7 +64,7 @@ private:
     double releaseSlope = 0.0;
     double sampleRate = 44100.0;
     double rampSampleRate = 44100.0;
-    LinearRamp gain { 0.01f, 1.0f, (1.0f - 0.01f) / 44.0f, 44, 44 };
+    LinearRamp gain{0.01f, 1.0f, (1.0f - 0.01f) / 44.0f, 44, 44};
 
     // the same coefficients applied once per two samples (processBlock)
     double attackCoefficientTwoSamples = 0.0;

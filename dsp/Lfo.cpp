@@ -14,7 +14,7 @@ Lfo::Lfo()
     randomSmoother.setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
 
     // sized for one channel now, so that no state is read before the first prepare
-    const juce::dsp::ProcessSpec spec { sampleRate, 512, 1 };
+    const juce::dsp::ProcessSpec spec{sampleRate, 512, 1};
     incrementSmoother.prepare (spec);
     randomSmoother.prepare (spec);
 }
@@ -24,7 +24,7 @@ void Lfo::prepare (double newSampleRate)
     sampleRate = newSampleRate;
     rampSampleRate = newSampleRate;
 
-    const juce::dsp::ProcessSpec spec { newSampleRate, 512, 1 };
+    const juce::dsp::ProcessSpec spec{newSampleRate, 512, 1};
     incrementSmoother.prepare (spec);
     randomSmoother.prepare (spec);
 
@@ -161,13 +161,26 @@ double Lfo::evaluateWaveform() noexcept
 
         switch (randomShape)
         {
-            case 0: subShape = LfoWaveforms::risingSaw; break;
-            case 1: subShape = LfoWaveforms::fallingSaw; break;
-            case 3: subShape = LfoWaveforms::risingHalfCosine; break;
-            case 4: subShape = LfoWaveforms::fallingHalfCosine; break;
-            case 5: subShape = LfoWaveforms::risingPowerCurve; break;
-            case 6: subShape = LfoWaveforms::fallingPowerCurve; break;
-            default: break;
+            case 0:
+                subShape = LfoWaveforms::risingSaw;
+                break;
+            case 1:
+                subShape = LfoWaveforms::fallingSaw;
+                break;
+            case 3:
+                subShape = LfoWaveforms::risingHalfCosine;
+                break;
+            case 4:
+                subShape = LfoWaveforms::fallingHalfCosine;
+                break;
+            case 5:
+                subShape = LfoWaveforms::risingPowerCurve;
+                break;
+            case 6:
+                subShape = LfoWaveforms::fallingPowerCurve;
+                break;
+            default:
+                break;
         }
 
         return randomSmoother.processSample (0, LfoWaveforms::evaluate (subShape, phase, pulseWidth));

@@ -62,7 +62,7 @@ private:
     double phaseIncrement = 1.0;
     double phase = 0.0;
     float pulseWidth = 0.5f;
-    juce::SmoothedValue<float> depth { 1.0f };
+    juce::SmoothedValue<float> depth{1.0f};
     juce::dsp::FirstOrderTPTFilter<double> incrementSmoother;
     int lastSign = -1;
     float lastRandom = 0.0f;
@@ -70,5 +70,5 @@ private:
     juce::dsp::FirstOrderTPTFilter<double> randomSmoother;
     juce::Random random;
     double rampSampleRate = 44100.0;
-    LinearRamp rateRamp { 0.01f, 0.01f, 0.0f, -1, 2205 }; // floor (0.05 s x 44100)
+    LinearRamp rateRamp{0.01f, 0.01f, 0.0f, -1, 2205}; // floor (0.05 s x 44100)
 };

@@ -54,14 +54,22 @@ struct LfoWaveforms
                 return p < pi ? 2.0 * v - 1.0 : 3.0 - 2.0 * v;
             }
 
-            case risingSaw:          return x / pi - 1.0;
-            case fallingSaw:         return 1.0 - x / pi;
-            case square:             return squareState (x, pulseWidth);
-            case risingHalfCosine:   return std::cos (x / 2.0 + pi);
-            case fallingHalfCosine:  return std::cos (x / 2.0);
-            case risingPowerCurve:   return 2.0 * (1.0 - std::pow (1.0 + x, -x)) - 1.0;
-            case fallingPowerCurve:  return 2.0 * std::pow (1.0 + x, -x) - 1.0;
-            default:                 return 0.0;
+            case risingSaw:
+                return x / pi - 1.0;
+            case fallingSaw:
+                return 1.0 - x / pi;
+            case square:
+                return squareState (x, pulseWidth);
+            case risingHalfCosine:
+                return std::cos (x / 2.0 + pi);
+            case fallingHalfCosine:
+                return std::cos (x / 2.0);
+            case risingPowerCurve:
+                return 2.0 * (1.0 - std::pow (1.0 + x, -x)) - 1.0;
+            case fallingPowerCurve:
+                return 2.0 * std::pow (1.0 + x, -x) - 1.0;
+            default:
+                return 0.0;
         }
     }
 };

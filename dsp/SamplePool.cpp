@@ -11,7 +11,7 @@ bool SamplePool::addClip (const juce::dsp::AudioBlock<const float>& clip, double
 {
     const auto numSamples = (int) clip.getNumSamples();
 
-    if (clip.getNumChannels() == 0 || numSamples <= 0 || ! (clipSampleRate > 0.0) || ! std::isfinite (clipSampleRate))
+    if (clip.getNumChannels() == 0 || numSamples <= 0 || !(clipSampleRate > 0.0) || !std::isfinite (clipSampleRate))
         return false;
 
     juce::AudioBuffer<float> stereo (2, numSamples);
@@ -59,7 +59,7 @@ void SamplePool::prepare (int blockSize, int numChannels, double newSampleRate)
     const auto channels = juce::jmax (0, numChannels);
 
     if ((int) interpolators.size() != channels)
-        interpolators.assign ((size_t) channels, Interpolator {});
+        interpolators.assign ((size_t) channels, Interpolator{});
 
     scratch.setSize (channels, juce::jmax (0, blockSize));
     reset();
@@ -111,7 +111,7 @@ void SamplePool::process (const juce::dsp::AudioBlock<float>& block) noexcept
 
 void SamplePool::processChunk (const juce::dsp::AudioBlock<float>& block) noexcept
 {
-    if (! playing.load() || ! juce::isPositiveAndBelow (playingIndex, (int) clips.size()))
+    if (!playing.load() || !juce::isPositiveAndBelow (playingIndex, (int) clips.size()))
         return;
 
     const auto& clip = clips[(size_t) playingIndex];

@@ -54,11 +54,11 @@ public:
 private:
     struct Interpolator
     {
-        float lastSamples[2] = { 0.0f, 0.0f };
+        float lastSamples[2] = {0.0f, 0.0f};
         double subSamplePos = 1.0;
         int writeIndex = 0;
 
-        void reset() noexcept { *this = Interpolator {}; }
+        void reset() noexcept { *this = Interpolator{}; }
     };
 
     void processChunk (const juce::dsp::AudioBlock<float>& block) noexcept;
@@ -67,11 +67,11 @@ private:
     std::vector<juce::AudioBuffer<float>> clips;
     juce::Array<double> clipRates;
     std::vector<Interpolator> interpolators;
-    juce::SmoothedValue<float> level { 1.0f };
+    juce::SmoothedValue<float> level{1.0f};
     juce::AudioBuffer<float> scratch;
     int playingIndex = -1;
     int playPosition = 0;
-    std::atomic<bool> playing { false };
+    std::atomic<bool> playing{false};
     double sampleRate = 44100.0;
     juce::Random random;
 };

@@ -38,7 +38,7 @@ public:
 
         const auto channels = (size_t) juce::jmax (1, numChannels);
 
-        for (auto* states : { &s1, &s2, &highpassState, &lastInput, &lastOutput, &smoothedCutoff })
+        for (auto* states : {&s1, &s2, &highpassState, &lastInput, &lastOutput, &smoothedCutoff})
             states->assign (channels, SampleType (0));
 
         updateCoefficients();
@@ -51,7 +51,7 @@ public:
     /** Clears the states; the signal-following cutoff restarts at the set cutoff. */
     void reset() noexcept
     {
-        for (auto* states : { &s1, &s2, &highpassState, &lastInput, &lastOutput })
+        for (auto* states : {&s1, &s2, &highpassState, &lastInput, &lastOutput})
             std::fill (states->begin(), states->end(), SampleType (0));
 
         std::fill (smoothedCutoff.begin(), smoothedCutoff.end(), cutoff);
@@ -222,6 +222,6 @@ private:
     bool saturate = false;
     bool followSignal = false;
     double rampSampleRate = 44100.0;
-    LinearRamp cutoffRamp { 0.01f, 0.01f, 0.0f, -1, 441 };
+    LinearRamp cutoffRamp{0.01f, 0.01f, 0.0f, -1, 441};
     bool useRamp = false;
 };

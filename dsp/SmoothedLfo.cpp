@@ -6,7 +6,7 @@ namespace
 {
 constexpr auto twoPi = juce::MathConstants<double>::twoPi;
 constexpr auto pi = juce::MathConstants<double>::pi;
-}
+} // namespace
 
 SmoothedLfo::SmoothedLfo()
 {
@@ -15,7 +15,7 @@ SmoothedLfo::SmoothedLfo()
     randomSmoother.setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
 
     // sized for one channel now, so that no state is read before the first prepare
-    const juce::dsp::ProcessSpec spec { sampleRate, 512, 1 };
+    const juce::dsp::ProcessSpec spec{sampleRate, 512, 1};
     incrementSmoother.prepare (spec);
     randomSmoother.prepare (spec);
 
@@ -29,7 +29,7 @@ void SmoothedLfo::prepare (double newSampleRate)
     rateRampSampleRate = newSampleRate;
     depthRampSampleRate = newSampleRate;
 
-    const juce::dsp::ProcessSpec spec { newSampleRate, 512, 1 };
+    const juce::dsp::ProcessSpec spec{newSampleRate, 512, 1};
     incrementSmoother.prepare (spec);
     randomSmoother.prepare (spec);
 

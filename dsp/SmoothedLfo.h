@@ -64,7 +64,7 @@ private:
     double phase = 0.0;
     double secondPhase = 0.0;
     float pulseWidth = 0.5f;
-    juce::SmoothedValue<float> depth { 1.0f };
+    juce::SmoothedValue<float> depth{1.0f};
     juce::dsp::FirstOrderTPTFilter<double> incrementSmoother;
     int lastSign = -1;
     float lastRandom = 0.0f;
@@ -73,7 +73,7 @@ private:
     float rampOutput = 0.0f;
     double sampleRate = 44100.0;
     double rateRampSampleRate = 44100.0;
-    LinearRamp rateRamp { 0.01f, 0.01f, 0.0f, -1, 2205 }; // floor (0.05 s x 44100)
+    LinearRamp rateRamp{0.01f, 0.01f, 0.0f, -1, 2205}; // floor (0.05 s x 44100)
     double depthRampSampleRate = 44100.0;
-    LinearRamp depthRamp2 { 1.0f, 1.0f, 0.0f, -1, 2205 };
+    LinearRamp depthRamp2{1.0f, 1.0f, 0.0f, -1, 2205};
 };

@@ -77,12 +77,18 @@ public:
 
         switch (type)
         {
-            case 1:  return yBP;
-            case 2:  return R2 * yBP;
-            case 3:  return yHP;
-            case 4:  return yHP - R2 * yBP + yLP;
-            case 5:  return yHP + yLP;
-            default: return yLP;
+            case 1:
+                return yBP;
+            case 2:
+                return R2 * yBP;
+            case 3:
+                return yHP;
+            case 4:
+                return yHP - R2 * yBP + yLP;
+            case 5:
+                return yHP + yLP;
+            default:
+                return yLP;
         }
     }
 
@@ -107,7 +113,7 @@ public:
     /** Flushes every state whose magnitude is at most 1e-8 to 0. */
     void snapToZero() noexcept
     {
-        for (auto* states : { &s1, &s2 })
+        for (auto* states : {&s1, &s2})
             for (auto& s : *states)
                 if (std::abs (s) <= SampleType (1.0e-8))
                     s = SampleType (0);

@@ -1,5 +1,6 @@
 #include "Quavel.h"
 
+#include "AudioClipLoader.h"
 #include "BinaryData.h"
 #include "ParameterUnit.h"
 
@@ -37,6 +38,7 @@ Quavel::Quavel()
     }
 
     stateFade.setCurrentAndTargetValue (1.0f);
+    loadClickRecordings();
 
     buildOversamplers (bandOversamplers);
     createParameters();
@@ -63,6 +65,26 @@ void Quavel::buildOversamplers (Oversamplers& set)
             set[k]->addOversamplingStage (Oversampling::filterHalfBandPolyphaseIIR, 0.05f, -90.0f, 0.05f, -80.0f);
 
         set[k]->setUsingIntegerLatency (true);
+    }
+}
+
+void Quavel::loadClickRecordings()
+{
+    juce::AudioBuffer<float> clip;
+
+    for (int k = 1; k <= 26; ++k)
+    {
+        int size = 0;
+        const auto name = "FilterClick" + juce::String (k).paddedLeft ('0', 2) + "_ogg";
+        const char* data = BinaryData::getNamedResource (name.toRawUTF8(), size);
+        int numChannels = 0, numSamples = 0;
+        double clipRate = 0.0;
+
+        // A recording that does not decode is left out rather than added as stale data.
+        if (data == nullptr || ! AudioClipLoader::readFromMemory (data, (size_t) size, clip, numChannels, numSamples, clipRate, true))
+            continue;
+
+        bandEngine.addClip (juce::dsp::AudioBlock<const float> (clip.getArrayOfReadPointers(), (size_t) numChannels, 0, (size_t) numSamples), clipRate);
     }
 }
 
@@ -129,6 +151,36 @@ float Quavel::noiseGain() const noexcept
 
 void Quavel::updateDspFromParameters() noexcept
 {
+    const float pass = bandBypassParam->value.load() >= 0.5f ? 0.0f : 1.0f;
+    filterNetwork.passGain = pass;
+
+    const int band = frequencyParam->getIndex();
+    filterNetwork.dryWeight.setTargetValue (band == 0 ? 1.0f : 0.0f);
+
+    for (int k = 0; k < ParameterNames::numBands; ++k)
+    {
+        filterNetwork.selectionGains[(size_t) k].setTargetValue (band >= 1 && k == band - 1 ? pass : 0.0f);
+
+        const float v = bandParams[(size_t) k]->getValue();
+        filterNetwork.bandGains[(size_t) k].setTargetValue (v * v * 0.99f);
+    }
+
+    const float impedance = impedanceParam->getValue();
+    const float i = impedance * impedance;
+    filterNetwork.setBandResonances ((float) (0.8148 * i), (float) (0.8064 * i));
+
+    float bankGain = 0.666f;
+    if (i > 0.5f)
+    {
+        const float t = (i - 0.5f) * -0.516f;
+        bankGain = t + t + 0.666f;
+    }
+    filterNetwork.inputGain.setTargetValue (bankGain);
+
+    const float a = artefactsParam->getValue();
+    bandEngine.setArtefactAmounts (0.5f * a * a, 2.0f * a * a);
+    bandEngine.setSelectedBand (band);
+
     playback.setGain (noiseGain(), false);
     setDspBypass (dspBypassParam->value.load() < 0.5f);
 }
@@ -193,13 +245,19 @@ void Quavel::prepareAudioPath (bool isHostPrepare) noexcept
     saturationLatency = roundToEven (saturationOversamplers[(size_t) index]->getLatencyInSamples());
     reportLatency (isHostPrepare);
 
+    // Sized for the largest factor, so that a later switch of factor never reallocates.
+    bandEngine.prepare (blockSize << (ParameterNames::numOversamplingChoices - 1), 2, sampleRate * oversamplingFactor);
+    filterNetwork.prepare (sampleRate * oversamplingFactor);
+
     updateDspFromParameters();
     reset();
 }
 
 void Quavel::reset()
 {
+    bandEngine.reset();
     saturationOversamplers[(size_t) saturationOversamplerIndex]->reset();
+    filterNetwork.reset();
 }
 
 void Quavel::handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&& callback)
@@ -211,6 +269,7 @@ void Quavel::handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&
 void Quavel::LatencyPublisher::timerCallback()
 {
     const int newLatency = latency.load();
+    const juce::ScopedLock lock (owner.latencyLock);
 
     if (newLatency == owner.getLatencySamples())
         return;
@@ -231,7 +290,10 @@ void Quavel::reportLatency (bool isHostPrepare) noexcept
     latencyPublisher.latency.store (bandLatency + saturationLatency);
 
     if (isHostPrepare)
+    {
+        const juce::ScopedLock lock (latencyLock);
         setLatencySamples (bandLatency + saturationLatency);
+    }
 
     dryDelay.setDelayTarget ((float) bandLatency);
     bypassDelay.setDelayTarget ((float) (bandLatency + saturationLatency));
@@ -266,6 +328,16 @@ void Quavel::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 
 void Quavel::processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int ins, int outs) noexcept
 {
+    // NaN or infinite input would stay in the filters' and oversamplers' state for good.
+    for (int ch = 0; ch < juce::jmin (ins, 2, buffer.getNumChannels()); ++ch)
+    {
+        auto* x = buffer.getWritePointer (ch, startSample);
+
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (x[i]))
+                x[i] = 0.0f;
+    }
+
     if (ins == 2 && outs == 2 && buffer.getNumChannels() >= 2)
     {
         juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), 2, startSample, numSamples);
@@ -354,7 +426,8 @@ void Quavel::runBandStage (juce::AudioBuffer<float>& buffer, int numSamples) noe
     juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 2, (size_t) numSamples);
     auto& oversampler = *bandOversamplers[(size_t) oversamplingIndex];
     auto up = oversampler.processSamplesUp (block);
-    juce::ignoreUnused (up);
+    bandEngine.process (up);
+    filterNetwork.processBlock (up.getChannelPointer (0), up.getChannelPointer (1), (int) up.getNumSamples());
     oversampler.processSamplesDown (block);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BandEngine.h"
+#include "BandFilterNetwork.h"
 #include "LatencyDelayLine.h"
 #include "ParameterNames.h"
 #include "Playback.h"
@@ -41,10 +43,41 @@ public:
     void processMainChain (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
     // ---- State, presets, clipboard and settings: implemented in QuavelState.cpp ----
-    /** Reads both settings files and applies the editor-facing settings. Message thread. */
-    void loadGuiSettings();
-    /** Loads "/Init.zbp" of the presets folder, or sets every parameter to its default. */
+    // All of these run on the message thread (the host's chunk calls on its own thread).
+
+    /** The state element: one attribute per parameter in host order, "CircuitView", "Version". */
+    juce::XmlElement createStateXml() const;
+
+    /** Applies a state element (xml may be null or foreign: then only the fade dips). With
+        honourLock the locked parameters and "DSPBypass" are left alone. Values that are not
+        finite fall back to the default; every value is clamped to 0..1. The audio fades back
+        in over 150 ms. */
+    void restoreStateFromXml (const juce::XmlElement* xml, bool honourLock);
+
+    /** Copies the state element's text to the system clipboard (nothing without a display). */
+    void copyStateToClipboard();
+
+    /** Restores the clipboard's text, ignoring the locks. */
+    void pasteStateFromClipboard();
+
+    /** The parse-and-restore step of pasteStateFromClipboard, for any text. */
+    void pasteStateFromText (const juce::String& text);
+
+    /** Writes a preset file (creating missing folders) and checks what was written. Fails
+        whenever the file could not be written, whatever stood there before. presetName is
+        not changed. */
+    juce::Result savePresetFile (const juce::File& file);
+
+    /** Loads a preset file honouring the locks. presetName becomes fullPath only when the
+        file passes the preset check and holds a state element; returns whether it did. */
+    bool loadPresetFile (const juce::String& fullPath);
+
+    /** Loads "/Init.zbp" of the presets folder and makes its values the defaults; without a
+        loadable Init preset sets every parameter to its default. Constructor only. */
     void loadDefaultPreset();
+
+    /** Reads both settings files and applies the editor-facing settings. */
+    void loadGuiSettings();
     // ---- end of state block ----
 
     // Parameter pointers in storage order; the parameters belong to the AudioProcessor base.
@@ -63,6 +96,8 @@ public:
     tavrin::TavrinParameterBool* dspBypassParam = nullptr;
 
     bool circuitView = false;
+    BandFilterNetwork filterNetwork;
+    BandEngine bandEngine;
 
     using Oversamplers = std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, ParameterNames::numOversamplingChoices>;
     Oversamplers saturationOversamplers;
@@ -78,6 +113,7 @@ public:
 private:
     static void buildOversamplers (Oversamplers& set);
     void createParameters();
+    void loadClickRecordings();
     void prepareAudioPath (bool isHostPrepare) noexcept;
     void reportLatency (bool isHostPrepare) noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int ins, int outs) noexcept;
@@ -105,6 +141,8 @@ private:
         Quavel& owner;
         std::atomic<int> latency { 0 };
     };
+    // Host-driven prepare and the publisher's timer both tell JUCE the latency; never the audio thread.
+    juce::CriticalSection latencyLock;
     std::function<VstHostCallbackType> hostCallback;
     std::atomic<bool> hasHostCallback { false };
     LatencyPublisher latencyPublisher { *this };

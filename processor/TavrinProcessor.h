@@ -3,6 +3,8 @@
 #include "BufferTools.h"
 #include "FadeRamp.h"
 #include "LinearSmoother.h"
+#include "SettingsStore.h"
+#include "StateKeys.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -57,6 +59,19 @@ public:
     int guiRefreshIntervalMs = 55;
     bool leftHandedMouse = false;
     bool accelerateGui = false;
+
+    // ---- Settings and state bookkeeping (used by QuavelState.cpp) ----
+    /** Replaces the locked-parameter list (names with their spaces) and keeps its
+        "|"-joined text in step. Message thread. */
+    void setLockedParameterNames (const juce::StringArray& names)
+    {
+        lockedParameterNames = names;
+        lockedParameterText = names.joinIntoString (StateKeys::lockSeparator);
+    }
+
+    /** This processor's own view of the data folder and the two settings files. */
+    SettingsStore settings { SettingsKeys::productName, SettingsKeys::makerName };
+    // ---- end of settings and state bookkeeping ----
 
 protected:
     /** Prepare: re-times the four crossfade ramps to 25 ms and ends any crossfade. */

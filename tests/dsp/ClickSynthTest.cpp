@@ -9,7 +9,7 @@ TEST (ClickSynth, TwoSampleImpulseHasUnitPeakFilterGainAtTheCentreAtEveryRate)
 {
     // with the noise burst off, the click is the impulse filter's response to two unit
     // samples: at the filter's centre (gain 1) its spectrum is gain x |1 + e^-jw| = gain x 2 cos (w / 2)
-    const double rates[] = { 44100.0, 48000.0, 96000.0, 192000.0, 768000.0 };
+    const double rates[] = {44100.0, 48000.0, 96000.0, 192000.0, 768000.0};
     const float gain = 0.5f;
     const double centreHz = 200.0;
 
@@ -37,7 +37,7 @@ TEST (ClickSynth, TwoSampleImpulseHasUnitPeakFilterGainAtTheCentreAtEveryRate)
 
 TEST (ClickSynth, OnlyTheRetriggeredChannelClicksAndGainZeroPassesTheInputUnchanged)
 {
-    for (const auto gain : { 0.0f, 0.5f })
+    for (const auto gain : {0.0f, 0.5f})
     {
         SCOPED_TRACE (testing::Message() << "gain " << gain);
 

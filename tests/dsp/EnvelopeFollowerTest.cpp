@@ -13,7 +13,7 @@ void feed (EnvelopeFollower& follower, bool useBlock, float value, int numSample
     if (useBlock)
     {
         std::vector<float> left ((size_t) numSamples, value), right ((size_t) numSamples, value);
-        const float* channels[] = { left.data(), right.data() };
+        const float* channels[] = {left.data(), right.data()};
         follower.processBlock (numSamples, channels, false);
         return;
     }
@@ -38,11 +38,11 @@ TEST (EnvelopeFollower, AttackAndReleaseCoverNinetyNinePercentOfAStepInTheirTime
 
     // sample counts attackMs x rate / 1000 are whole and even, so the block form ends on a step
     const Case cases[] = {
-        { 48000, 5.0, 100.0, false },
-        { 48000, 5.0, 100.0, true },
-        { 44100, 20.0, 100.0, false },
-        { 44100, 20.0, 100.0, true },
-        { 96000, 1.0, 250.0, true },
+        {48000, 5.0, 100.0, false},
+        {48000, 5.0, 100.0, true},
+        {44100, 20.0, 100.0, false},
+        {44100, 20.0, 100.0, true},
+        {96000, 1.0, 250.0, true},
     };
 
     for (const auto& c : cases)
@@ -71,8 +71,8 @@ TEST (EnvelopeFollower, BlockFormStepsOnTheSamplesWithAnEvenCountStillToGo)
     follower.setup (48000, 5.0, 100.0, 1.0);
 
     // five samples: only the 2nd and 4th are followed
-    const float samples[] = { 9.0f, 0.5f, 9.0f, 0.5f, 9.0f };
-    const float* channels[] = { samples };
+    const float samples[] = {9.0f, 0.5f, 9.0f, 0.5f, 9.0f};
+    const float* channels[] = {samples};
     follower.processBlock (5, channels, true);
 
     const auto twoSampleCoefficient = std::pow (0.01, 2.0 / 240.0);
@@ -107,12 +107,12 @@ TEST (EnvelopeFollower, LevelInDecibelsIsOffsetByThreeAndFloorsAtMinus97)
     };
 
     const Case cases[] = {
-        { 1.0f, 3.0f },
-        { 0.5f, (float) (20.0 * std::log10 (0.5) + 3.0) },
-        { 0.001f, (float) (20.0 * std::log10 (0.001) + 3.0) },
-        { 2.0f, 3.0f },
-        { 0.0f, -97.0f },
-        { 1.0e-6f, -97.0f }, // -120 dB is below the floor
+        {1.0f, 3.0f},
+        {0.5f, (float) (20.0 * std::log10 (0.5) + 3.0)},
+        {0.001f, (float) (20.0 * std::log10 (0.001) + 3.0)},
+        {2.0f, 3.0f},
+        {0.0f, -97.0f},
+        {1.0e-6f, -97.0f}, // -120 dB is below the floor
     };
 
     for (const auto& c : cases)

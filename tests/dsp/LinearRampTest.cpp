@@ -4,7 +4,7 @@
 
 TEST (LinearRamp, WalksInEqualStepsAndLandsExactlyOnTheTarget)
 {
-    LinearRamp ramp { 0.0f, 0.0f, 0.0f, -1, 3 };
+    LinearRamp ramp{0.0f, 0.0f, 0.0f, -1, 3};
     ramp.setTarget (0.7f);
 
     EXPECT_NEAR (ramp.getNextValue(), 0.7f / 3.0f, 1.0e-7f);

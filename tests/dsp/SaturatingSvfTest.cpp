@@ -30,13 +30,13 @@ TEST (SaturatingSvf, WithoutSaturationItIsTheLinearHighpassAndTheOutputStageAdds
         bool outputHighpass;
     };
 
-    const Case cases[] = { { 1000.0, 0.70710678, false }, { 150.0, 2.0, false }, { 1000.0, 0.70710678, true }, { 5000.0, 4.0, true } };
+    const Case cases[] = {{1000.0, 0.70710678, false}, {150.0, 2.0, false}, {1000.0, 0.70710678, true}, {5000.0, 4.0, true}};
     const double sampleRate = 48000.0;
     const auto pi = juce::MathConstants<double>::pi;
 
     for (const auto& c : cases)
     {
-        for (const auto ratio : { 0.5, 1.0, 2.0 })
+        for (const auto ratio : {0.5, 1.0, 2.0})
         {
             const auto frequencyHz = c.cutoffHz * ratio;
             SCOPED_TRACE (testing::Message() << "cutoff " << c.cutoffHz << " Hz, Q " << c.q << ", output high-pass "
@@ -51,7 +51,7 @@ TEST (SaturatingSvf, WithoutSaturationItIsTheLinearHighpassAndTheOutputStageAdds
             filter.setOutputHighpass (c.outputHighpass);
 
             // analog prototypes after the bilinear frequency warp
-            const Complex s { 0.0, std::tan (pi * frequencyHz / sampleRate) / std::tan (pi * c.cutoffHz / sampleRate) };
+            const Complex s{0.0, std::tan (pi * frequencyHz / sampleRate) / std::tan (pi * c.cutoffHz / sampleRate)};
             auto expected = s * s / (s * s + s / c.q + 1.0);
 
             if (c.outputHighpass)
@@ -68,7 +68,7 @@ TEST (SaturatingSvf, BlockAndSampleProcessingGiveIdenticalOutput)
 {
     SaturatingSvf<float> bySample, byBlock;
 
-    for (auto* filter : { &bySample, &byBlock })
+    for (auto* filter : {&bySample, &byBlock})
     {
         filter->prepare (128, 2, 44100.0);
         filter->setCutoff (300.0f);

@@ -19,7 +19,7 @@ TEST (SmoothedLfo, SineComesOutThroughTheHundredHertzOnePoleAtItsRateAndPhase)
         double startPhase;
     };
 
-    const Case cases[] = { { 1.0, 48000.0, 0.0 }, { 50.0, 44100.0, 1.0 }, { 100.0, 96000.0, 3.0 }, { 400.0, 48000.0, 0.0 } };
+    const Case cases[] = {{1.0, 48000.0, 0.0}, {50.0, 44100.0, 1.0}, {100.0, 96000.0, 3.0}, {400.0, 48000.0, 0.0}};
 
     for (const auto& c : cases)
     {

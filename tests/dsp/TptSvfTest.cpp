@@ -15,18 +15,25 @@ using Complex = std::complex<double>;
 Complex analogResponse (int type, double q, double cutoffHz, double frequencyHz, double sampleRate)
 {
     const auto pi = juce::MathConstants<double>::pi;
-    const Complex s { 0.0, std::tan (pi * frequencyHz / sampleRate) / std::tan (pi * cutoffHz / sampleRate) };
+    const Complex s{0.0, std::tan (pi * frequencyHz / sampleRate) / std::tan (pi * cutoffHz / sampleRate)};
     const auto d = s * s + s / q + 1.0;
 
     switch (type)
     {
-        case 0:  return 1.0 / d;
-        case 1:  return s / d;
-        case 2:  return (s / q) / d;
-        case 3:  return s * s / d;
-        case 4:  return (s * s - s / q + 1.0) / d;
-        case 5:  return (s * s + 1.0) / d;
-        default: return 0.0;
+        case 0:
+            return 1.0 / d;
+        case 1:
+            return s / d;
+        case 2:
+            return (s / q) / d;
+        case 3:
+            return s * s / d;
+        case 4:
+            return (s * s - s / q + 1.0) / d;
+        case 5:
+            return (s * s + 1.0) / d;
+        default:
+            return 0.0;
     }
 }
 
@@ -53,14 +60,14 @@ struct ResponseCase
 };
 
 const ResponseCase responseCases[] = {
-    { 0, 0.70710678, 1000.0, 48000.0 },  // Butterworth low-pass: -3 dB at the cutoff
-    { 0, 2.0, 50.0, 44100.0 },
-    { 1, 2.0, 1000.0, 48000.0 },
-    { 2, 2.0, 200.0, 48000.0 },          // unit peak gain at the centre
-    { 2, 0.5, 20000.0, 48000.0 },        // close to Nyquist: the warp matters
-    { 3, 0.70710678, 1000.0, 96000.0 },
-    { 4, 1.3, 3000.0, 48000.0 },
-    { 5, 0.9, 1000.0, 48000.0 },
+    {0, 0.70710678, 1000.0, 48000.0}, // Butterworth low-pass: -3 dB at the cutoff
+    {0, 2.0, 50.0, 44100.0},
+    {1, 2.0, 1000.0, 48000.0},
+    {2, 2.0, 200.0, 48000.0},   // unit peak gain at the centre
+    {2, 0.5, 20000.0, 48000.0}, // close to Nyquist: the warp matters
+    {3, 0.70710678, 1000.0, 96000.0},
+    {4, 1.3, 3000.0, 48000.0},
+    {5, 0.9, 1000.0, 48000.0},
 };
 
 template <typename T>
@@ -68,7 +75,7 @@ void checkResponses (double tolerance)
 {
     for (const auto& c : responseCases)
     {
-        for (const auto ratio : { 0.25, 1.0, 1.6 })
+        for (const auto ratio : {0.25, 1.0, 1.6})
         {
             const auto frequencyHz = c.cutoffHz * ratio;
 
@@ -119,7 +126,7 @@ TEST (TptSvf, BlockAndSampleProcessingGiveIdenticalOutput)
 
         TptSvf<float> bySample, byBlock;
 
-        for (auto* filter : { &bySample, &byBlock })
+        for (auto* filter : {&bySample, &byBlock})
         {
             filter->prepare (64, 2, 48000.0);
             filter->setType (type);
@@ -157,7 +164,7 @@ TEST (TptSvf, ZeroQAndCutoffsAtOrAboveNyquistAreClampedToAStableFilter)
         float cutoffHz;
     };
 
-    const Case cases[] = { { 0.0f, 1000.0f }, { -1.0f, 1000.0f }, { 0.7f, 24000.0f }, { 0.7f, 1.0e6f }, { 0.0f, 30000.0f } };
+    const Case cases[] = {{0.0f, 1000.0f}, {-1.0f, 1000.0f}, {0.7f, 24000.0f}, {0.7f, 1.0e6f}, {0.0f, 30000.0f}};
 
     for (const auto& c : cases)
     {

@@ -26,11 +26,24 @@ struct NoiseBedFixture : ::testing::Test
     std::unique_ptr<Quavel> processor;
     juce::MidiBuffer midi;
 
+    /** A transparent processor whose player has its recording, read position at the start.
+        The player holds its position while its gain is 0, so "Noise" is switched on only
+        after the hand-over, by a second prepare that also lets every ramp jump to its target. */
     void prepare (bool noiseOn, double rate = 48000.0)
     {
         processor = std::make_unique<Quavel>();
         processor->frequencyParam->setValueNotifyingHost (0.0f);
         processor->softClipParam->setValueNotifyingHost (0.0f);
+        processor->noiseParam->setValueNotifyingHost (0.0f);
+        processor->prepareToPlay (rate, 512);
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (! processor->playback.isPlaying() && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            silentBlock (1);
+        }
+
         processor->noiseParam->setValueNotifyingHost (noiseOn ? 1.0f : 0.0f);
         processor->prepareToPlay (rate, 512);
     }
@@ -43,26 +56,6 @@ struct NoiseBedFixture : ::testing::Test
         processor->processBlock (buffer, midi);
         return buffer;
     }
-
-    /** Runs single samples until the player has taken over its decoded recording. */
-    void waitUntilPlaying()
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-
-        while (! processor->playback.isPlaying() && std::chrono::steady_clock::now() < deadline)
-        {
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-            auto block = silentBlock (1);
-
-            if (processor->playback.isPlaying())
-            {
-                firstSample = block.getSample (0, 0);
-                return;
-            }
-        }
-    }
-
-    float firstSample = 0.0f;
 };
 
 // The chain's two gains at their centre: the geometric law in single precision.
@@ -76,7 +69,6 @@ float centreGain()
 TEST_F (NoiseBedFixture, AddsTheRecordingAtItsDefaultLevelAndLoopsWithoutAStep)
 {
     prepare (true);
-    waitUntilPlaying();
     ASSERT_TRUE (processor->playback.isPlaying());
 
     const auto recording = decodeRecording();
@@ -85,11 +77,9 @@ TEST_F (NoiseBedFixture, AddsTheRecordingAtItsDefaultLevelAndLoopsWithoutAStep)
 
     // "Noise Volume" 50 %: 0.25 x 0.5^2, then "Output" at its centre.
     const float gain = 0.0625f * centreGain();
-    EXPECT_NEAR (firstSample, recording.getSample (0, 0) * gain, 1.0e-6f);
-
     // Play across the end of the recording and back into its start.
     const int total = recording.getNumSamples() + 2000;
-    int position = 1;
+    int position = 0;
 
     while (position < total)
     {
@@ -109,7 +99,6 @@ TEST_F (NoiseBedFixture, AddsTheRecordingAtItsDefaultLevelAndLoopsWithoutAStep)
 TEST_F (NoiseBedFixture, AddsNothingWhenOff)
 {
     prepare (false);
-    waitUntilPlaying();
 
     for (int block = 0; block < 20; ++block)
     {
@@ -122,7 +111,6 @@ TEST_F (NoiseBedFixture, AddsNothingWhenOff)
 TEST_F (NoiseBedFixture, FollowsTheRecordingRateAtOtherHostRates)
 {
     prepare (true, 44100.0);
-    waitUntilPlaying();
     ASSERT_TRUE (processor->playback.isPlaying());
 
     const auto recording = decodeRecording();
@@ -130,10 +118,10 @@ TEST_F (NoiseBedFixture, FollowsTheRecordingRateAtOtherHostRates)
     const double increment = 48000.0 / 44100.0;
     auto block = silentBlock (512);
 
-    // Output sample k (after the first) reads the recording at k x 48000 / 44100, linearly interpolated.
+    // Output sample k reads the recording at k x 48000 / 44100, linearly interpolated.
     for (int i = 0; i < 512; ++i)
     {
-        const double position = (i + 1) * increment;
+        const double position = i * increment;
         const int j = (int) position;
         const double t = position - j;
         const float expected = (float) (recording.getSample (0, j) * (1.0 - t) + recording.getSample (0, j + 1) * t) * gain;

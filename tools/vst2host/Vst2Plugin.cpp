@@ -350,8 +350,7 @@ std::vector<char> Vst2Plugin::getChunk (bool isPreset) const
 
 bool Vst2Plugin::setChunk (const void* data, size_t size, bool isPreset)
 {
-    if (effect == nullptr || data == nullptr || size == 0
-        || size > static_cast<size_t> (std::numeric_limits<int32_t>::max()))
+    if (effect == nullptr || data == nullptr || size > static_cast<size_t> (std::numeric_limits<int32_t>::max()))
         return false;
 
     dispatch (effSetChunk, isPreset ? 1 : 0, static_cast<intptr_t> (size), const_cast<void*> (data));

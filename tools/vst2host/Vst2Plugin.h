@@ -16,8 +16,10 @@ struct AEffect;
     Load with load(), then open(), setSampleRate(), setBlockSize(), resume() and process.
     The object owns the shared-object handle and the effect: the destructor closes the effect and
     releases the handle, so several instances of one .so may live side by side.
-    Call everything from one thread (the "host" thread); the plug-in may call back from any thread,
-    and the counters it updates are atomics readable from any thread.
+    Call everything from one thread (the "host" thread), except that, as hosts do, processReplacing
+    may run on an audio thread while getParameter, setParameter and setChunk come from other threads.
+    The plug-in may call back from any thread, and the counters it updates are atomics readable from
+    any thread.
 */
 class Vst2Plugin
 {
@@ -77,8 +79,8 @@ public:
 
     /** A copy of the plug-in's bank (or program) chunk; empty when it has none. */
     std::vector<char> getChunk (bool isPreset = false) const;
-    /** Hands the bytes to effSetChunk. False only when nothing could be sent (closed, empty data):
-        plug-ins commonly answer 0 even when they accepted the data. */
+    /** Hands the bytes to effSetChunk; size may be 0. False only when nothing could be sent (closed,
+        no data pointer, too large): plug-ins commonly answer 0 even when they accepted the data. */
     bool setChunk (const void* data, size_t size, bool isPreset = false);
 
     int automateCount() const noexcept { return numAutomates.load(); }

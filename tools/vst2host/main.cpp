@@ -2,7 +2,9 @@
 //   quavel-host info PLUGIN.so
 //   quavel-host bench PLUGIN.so [--seconds S] [--rate HZ] [--block N] [--set INDEX=VALUE ...] [--repeat N]
 //   quavel-host selftest PLUGIN.so   (two instances, processing, chunk round trip)
+//   quavel-host stress PLUGIN.so [--quick] [--check NAME]   (QUAVEL_STRESS_QUICK=1 also means --quick)
 
+#include "Stress.h"
 #include "Vst2Plugin.h"
 
 #include <algorithm>
@@ -321,8 +323,48 @@ namespace
     int usage()
     {
         std::fprintf (stderr, "usage: quavel-host info PLUGIN.so\n"
-                              "       quavel-host bench PLUGIN.so [--seconds S] [--rate HZ] [--block N] [--set INDEX=VALUE ...] [--repeat N]\n");
+                              "       quavel-host bench PLUGIN.so [--seconds S] [--rate HZ] [--block N] [--set INDEX=VALUE ...] [--repeat N]\n"
+                              "       quavel-host selftest PLUGIN.so\n"
+                              "       quavel-host stress PLUGIN.so [--quick] [--check NAME]\n");
         return 2;
+    }
+
+    bool parseStressOptions (int argc, char** argv, StressOptions& options)
+    {
+        const char* quick = std::getenv ("QUAVEL_STRESS_QUICK");
+        options.isQuick = quick != nullptr && *quick != 0 && std::string (quick) != "0";
+
+        for (int i = 3; i < argc; ++i)
+        {
+            const std::string flag = argv[i];
+
+            if (flag == "--quick")
+            {
+                options.isQuick = true;
+            }
+            else if (flag == "--check" && i + 1 < argc)
+            {
+                options.onlyCheck = argv[++i];
+            }
+            else
+            {
+                std::fprintf (stderr, "unknown option %s\n", flag.c_str());
+                return false;
+            }
+        }
+
+        const auto names = stressCheckNames();
+
+        if (options.onlyCheck.empty() || std::find (names.begin(), names.end(), options.onlyCheck) != names.end())
+            return true;
+
+        std::fprintf (stderr, "unknown check %s; the checks are:", options.onlyCheck.c_str());
+
+        for (const auto& name : names)
+            std::fprintf (stderr, " %s", name.c_str());
+
+        std::fprintf (stderr, "\n");
+        return false;
     }
 }
 
@@ -339,6 +381,12 @@ int main (int argc, char** argv)
 
     if (command == "selftest" && argc == 3)
         return runSelftest (path);
+
+    if (command == "stress")
+    {
+        StressOptions options;
+        return parseStressOptions (argc, argv, options) ? runStress (path, options) : 2;
+    }
 
     if (command == "bench")
     {

@@ -1,0 +1,90 @@
+#include "DataFolders.h"
+
+#include "StateKeys.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+juce::String environment (const char* name)
+{
+    const char* value = std::getenv (name);
+    return value != nullptr ? juce::String::fromUTF8 (value) : juce::String();
+}
+
+// The XDG rules accept only absolute paths; a value with leading blanks is not one.
+bool isAbsolute (const juce::String& path)
+{
+    return path.startsWithChar ('/');
+}
+
+juce::String passwdHome()
+{
+    long size = sysconf (_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer ((size_t) (size > 0 ? size : 16384));
+    passwd entry {};
+    passwd* result = nullptr;
+
+    if (getpwuid_r (getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result != nullptr && result->pw_dir != nullptr)
+        return juce::String::fromUTF8 (result->pw_dir);
+
+    return {};
+}
+} // namespace
+
+juce::String DataFolders::homeFolder()
+{
+    const auto home = environment ("HOME");
+
+    if (isAbsolute (home))
+        return home;
+
+    const auto fromPasswd = passwdHome();
+    return isAbsolute (fromPasswd) ? fromPasswd : juce::String();
+}
+
+juce::String DataFolders::resolveDataFolderPath (const juce::String& makerName)
+{
+    const auto xdg = environment ("XDG_DATA_HOME");
+
+    if (isAbsolute (xdg))
+        return xdg + "/" + makerName;
+
+    const auto home = homeFolder();
+
+    if (home.isNotEmpty())
+        return home + SettingsKeys::localShare + makerName;
+
+    return juce::File ("~" + juce::String (SettingsKeys::localShare) + makerName).getFullPathName();
+}
+
+juce::String DataFolders::dataFolder (const juce::String& makerName)
+{
+    return ensureFolder (resolveDataFolderPath (makerName));
+}
+
+juce::String DataFolders::resolveLink (const juce::String& path)
+{
+    if (! juce::File::isAbsolutePath (path))
+        return path;
+
+    const juce::File folder (path);
+    return folder.isSymbolicLink() ? folder.getLinkedTarget().getFullPathName() : folder.getFullPathName();
+}
+
+juce::String DataFolders::ensureFolder (const juce::String& path)
+{
+    if (! juce::File::isAbsolutePath (path))
+        return path;
+
+    const juce::File folder (resolveLink (path));
+
+    if (! folder.exists())
+        folder.createDirectory();
+
+    return folder.getFullPathName();
+}

@@ -1,0 +1,280 @@
+#include "SettingsStore.h"
+
+#include "BoundedXmlReader.h"
+#include "DataFolders.h"
+#include "StateKeys.h"
+#include "XmlFileWriter.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace keys = SettingsKeys;
+
+namespace
+{
+/** A new element with the same tag, the attributes in alphabetical order ignoring case and
+    every child (elements and text) carried over unchanged. */
+std::unique_ptr<juce::XmlElement> withSortedAttributes (juce::XmlElement& source)
+{
+    std::vector<std::pair<juce::String, juce::String>> attributes;
+
+    for (int i = 0; i < source.getNumAttributes(); ++i)
+        attributes.emplace_back (source.getAttributeName (i), source.getAttributeValue (i));
+
+    std::stable_sort (attributes.begin(), attributes.end(), [] (const auto& a, const auto& b)
+                      { return a.first.compareIgnoreCase (b.first) < 0; });
+
+    auto sorted = std::make_unique<juce::XmlElement> (source.getTagName());
+
+    for (const auto& [name, value] : attributes)
+        sorted->setAttribute (name, value);
+
+    while (auto* child = source.getFirstChildElement())
+    {
+        source.removeChildElement (child, false);
+        sorted->addChildElement (child);
+    }
+
+    return sorted;
+}
+} // namespace
+
+SettingsStore::SettingsStore (const juce::String& product, const juce::String& maker)
+    : productName (product.removeCharacters (" ")),
+      makerName (maker.removeCharacters (" "))
+{
+}
+
+juce::String SettingsStore::dataFolder() const
+{
+    return DataFolders::dataFolder (makerName);
+}
+
+juce::String SettingsStore::presetsFolder() const
+{
+    return DataFolders::ensureFolder (dataFolder() + keys::presetsSubPath + productName);
+}
+
+juce::String SettingsStore::samplesFolder() const
+{
+    return dataFolder() + keys::samplesSubPath + productName;
+}
+
+juce::String SettingsStore::settingsFolder() const
+{
+    return DataFolders::ensureFolder (dataFolder() + keys::settingsFolder);
+}
+
+juce::String SettingsStore::languagesFolder (bool makerWide) const
+{
+    return DataFolders::ensureFolder (dataFolder() + keys::languagesFolder + (makerWide ? juce::String() : productName));
+}
+
+juce::String SettingsStore::tempFolder() const
+{
+    return DataFolders::ensureFolder (dataFolder() + keys::tempFolder);
+}
+
+juce::String SettingsStore::newsFolder() const
+{
+    return DataFolders::ensureFolder (tempFolder() + keys::newsFolder);
+}
+
+juce::String SettingsStore::productSettingsFile() const
+{
+    return settingsFolder() + "/" + productName + keys::settingsExtension;
+}
+
+juce::String SettingsStore::globalSettingsFile() const
+{
+    return settingsFolder() + "/" + makerName + keys::settingsExtension;
+}
+
+juce::String SettingsStore::newsFile() const
+{
+    return newsFolder() + "/" + productName + keys::newsExtension;
+}
+
+SettingsStore::Document SettingsStore::productDocument()
+{
+    return { productSettings, productFileUnreadable, productSettingsFile(), productName + keys::productRootSuffix };
+}
+
+SettingsStore::Document SettingsStore::globalDocument()
+{
+    return { globalSettings, globalFileUnreadable, globalSettingsFile(), keys::globalRoot };
+}
+
+juce::XmlElement* SettingsStore::load (Document document, bool sortAttributes)
+{
+    const juce::File file (document.path);
+
+    if (! file.exists())
+        file.create();
+
+    bool fileHasContent = false;
+    auto element = BoundedXmlReader::parseFile (file, fileHasContent);
+
+    // A file with content that does not parse is left alone by later saves.
+    document.fileUnreadable = element == nullptr && fileHasContent;
+
+    if (element == nullptr)
+        element = std::make_unique<juce::XmlElement> (document.rootName);
+
+    if (sortAttributes)
+        element = withSortedAttributes (*element);
+
+    document.element = std::move (element);
+    return document.element.get();
+}
+
+void SettingsStore::save (Document document)
+{
+    if (document.element == nullptr)
+        load (document, true);
+
+    if (document.element == nullptr || document.fileUnreadable)
+        return;
+
+    XmlFileWriter::write (*document.element, juce::File (document.path));
+}
+
+juce::XmlElement& SettingsStore::loaded (Document document)
+{
+    if (document.element == nullptr)
+        load (document, true);
+
+    return *document.element;
+}
+
+juce::XmlElement* SettingsStore::loadProductSettings (bool sortAttributes)
+{
+    return load (productDocument(), sortAttributes);
+}
+
+void SettingsStore::saveProductSettings()
+{
+    save (productDocument());
+}
+
+double SettingsStore::getProductDouble (const juce::String& key, double defaultValue)
+{
+    return loaded (productDocument()).getDoubleAttribute (key, defaultValue);
+}
+
+juce::String SettingsStore::getProductString (const juce::String& key, const juce::String& defaultValue)
+{
+    return loaded (productDocument()).getStringAttribute (key, defaultValue);
+}
+
+int SettingsStore::getProductInt (const juce::String& key, int defaultValue)
+{
+    return loaded (productDocument()).getIntAttribute (key, defaultValue);
+}
+
+bool SettingsStore::getProductBool (const juce::String& key, bool defaultValue)
+{
+    return loaded (productDocument()).getBoolAttribute (key, defaultValue);
+}
+
+void SettingsStore::setProductDouble (const juce::String& key, double value, bool saveNow)
+{
+    loaded (productDocument()).setAttribute (key, value);
+
+    if (saveNow)
+        saveProductSettings();
+}
+
+void SettingsStore::setProductString (const juce::String& key, const juce::String& value, bool saveNow)
+{
+    loaded (productDocument()).setAttribute (key, value);
+
+    if (saveNow)
+        saveProductSettings();
+}
+
+void SettingsStore::setProductInt (const juce::String& key, int value, bool saveNow)
+{
+    loaded (productDocument()).setAttribute (key, value);
+
+    if (saveNow)
+        saveProductSettings();
+}
+
+juce::XmlElement* SettingsStore::loadGlobalSettings (bool sortAttributes)
+{
+    return load (globalDocument(), sortAttributes);
+}
+
+void SettingsStore::saveGlobalSettings()
+{
+    save (globalDocument());
+}
+
+bool SettingsStore::getGlobalBool (const juce::String& key, bool defaultValue)
+{
+    return loaded (globalDocument()).getBoolAttribute (key, defaultValue);
+}
+
+int SettingsStore::getGlobalInt (const juce::String& key, int defaultValue)
+{
+    return loaded (globalDocument()).getIntAttribute (key, defaultValue);
+}
+
+double SettingsStore::getGlobalDouble (const juce::String& key, double defaultValue)
+{
+    return loaded (globalDocument()).getDoubleAttribute (key, defaultValue);
+}
+
+void SettingsStore::setGlobalBool (const juce::String& key, bool value, bool saveNow)
+{
+    loaded (globalDocument()).setAttribute (key, value ? 1 : 0);
+
+    if (saveNow)
+        saveGlobalSettings();
+}
+
+void SettingsStore::setGlobalDouble (const juce::String& key, double value, bool saveNow)
+{
+    loaded (globalDocument()).setAttribute (key, value);
+
+    if (saveNow)
+        saveGlobalSettings();
+}
+
+juce::String SettingsStore::getCustomSamplesPath()
+{
+    loadProductSettings (true);
+    auto path = getProductString (keys::customSamplesPath, {});
+
+    if (path.contains (keys::customSamplesPathEnd))
+    {
+        path = path.upToFirstOccurrenceOf (keys::customSamplesPathEnd, false, false);
+        setProductString (keys::customSamplesPath, path, true);
+    }
+
+    return path;
+}
+
+juce::String SettingsStore::resolveSamplesFolder()
+{
+    const auto custom = getCustomSamplesPath();
+
+    // A relative path would resolve against whatever the host's working folder is.
+    if (juce::File::isAbsolutePath (custom))
+        return DataFolders::resolveLink (custom);
+
+    return DataFolders::ensureFolder (samplesFolder());
+}
+
+juce::String SettingsStore::ensureSamplesFolder()
+{
+    const auto path = resolveSamplesFolder();
+    const juce::File folder (path);
+
+    if (! folder.exists())
+        folder.createDirectory();
+
+    return path;
+}

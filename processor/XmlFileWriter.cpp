@@ -1,0 +1,34 @@
+#include "XmlFileWriter.h"
+
+bool XmlFileWriter::write (const juce::XmlElement& xml, const juce::File& target)
+{
+    if (target == juce::File() || target.isDirectory())
+        return false;
+
+    if (! target.getParentDirectory().createDirectory().wasOk())
+        return false;
+
+    juce::MemoryOutputStream text;
+    xml.writeTo (text, {});
+
+    juce::TemporaryFile temporary (target);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    juce::MemoryBlock written;
+
+    if (! temporary.getFile().loadFileAsData (written) || written != text.getMemoryBlock())
+        return false;
+
+    return temporary.overwriteTargetFileWithTemporary();
+}

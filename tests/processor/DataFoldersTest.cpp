@@ -1,0 +1,113 @@
+#include "DataFolders.h"
+#include "SettingsStore.h"
+#include "StateTestSupport.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+using DataFolderRules = QuavelTest;
+
+TEST_F (DataFolderRules, XdgDataHomeCountsOnlyWhenItIsAnAbsolutePath)
+{
+    const auto home = dataFolder.get() / "home";
+    const auto xdg = dataFolder.get() / "xdg";
+    fs::create_directories (home);
+    const ScopedEnvironment homeVariable ("HOME", home.c_str());
+
+    struct Case
+    {
+        const char* name;
+        std::optional<std::string> xdgValue;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        { "absolute", xdg.string(), xdg / "Zembrot" },
+        { "relative", std::string ("relative/data"), home / ".local/share/Zembrot" },
+        { "blanks only", std::string ("   "), home / ".local/share/Zembrot" },
+        { "absolute after a blank", " " + xdg.string(), home / ".local/share/Zembrot" },
+        { "empty", std::string(), home / ".local/share/Zembrot" },
+        { "unset", std::nullopt, home / ".local/share/Zembrot" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const ScopedEnvironment xdgVariable ("XDG_DATA_HOME", c.xdgValue ? c.xdgValue->c_str() : nullptr);
+
+        const SettingsStore store ("Quavel", "Zembrot");
+        const auto folder = store.dataFolder().toStdString();
+
+        EXPECT_EQ (fs::path (folder), c.expected);
+        EXPECT_TRUE (fs::is_directory (c.expected));
+        EXPECT_FALSE (fs::exists ("relative")) << "nothing is created below the working folder";
+    }
+}
+
+TEST_F (DataFolderRules, WithoutAnAbsoluteHomeThePasswdEntryDecides)
+{
+    const passwd* entry = getpwuid (getuid());
+    ASSERT_NE (entry, nullptr);
+    const auto expected = fs::path (entry->pw_dir) / ".local/share/Zembrot";
+
+    const ScopedEnvironment xdgVariable ("XDG_DATA_HOME", nullptr);
+
+    for (const char* homeValue : { (const char*) nullptr, "", "   ", "relative/home" })
+    {
+        SCOPED_TRACE (homeValue != nullptr ? homeValue : "unset");
+        const ScopedEnvironment homeVariable ("HOME", homeValue);
+
+        // Only the path: the test never creates folders in the real home.
+        EXPECT_EQ (fs::path (DataFolders::resolveDataFolderPath ("Zembrot").toStdString()), expected);
+    }
+}
+
+TEST_F (DataFolderRules, SymbolicLinkedDataFolderResolvesToItsTarget)
+{
+    const auto elsewhere = dataFolder.get() / "elsewhere";
+    fs::create_directories (elsewhere);
+    fs::create_directory_symlink (elsewhere, makerFolder());
+
+    SettingsStore store ("Quavel", "Zembrot");
+    EXPECT_EQ (fs::path (store.dataFolder().toStdString()), elsewhere);
+
+    store.setProductDouble ("WindowSize", 1.5, true);
+    EXPECT_TRUE (fs::is_regular_file (elsewhere / "Settings" / "Quavel.zbs"));
+    EXPECT_TRUE (fs::is_symlink (makerFolder()));
+}
+
+TEST_F (DataFolderRules, FoldersAndFilesHaveTheirPlacesBelowTheDataFolder)
+{
+    const SettingsStore store ("Qua vel", "Zem brot");
+    EXPECT_EQ (store.productName, "Quavel");
+    EXPECT_EQ (store.makerName, "Zembrot");
+
+    const auto d = makerFolder();
+
+    struct Case
+    {
+        const char* name;
+        juce::String path;
+        fs::path expected;
+        bool created;
+    };
+    const Case cases[] = {
+        { "presets", store.presetsFolder(), d / "Presets" / "Quavel", true },
+        { "samples", store.samplesFolder(), d / "Samples" / "Quavel", false },
+        { "settings", store.settingsFolder(), d / "Settings", true },
+        { "languages", store.languagesFolder (false), d / "Languages" / "Quavel", true },
+        { "temp", store.tempFolder(), d / "Temp", true },
+        { "news", store.newsFolder(), d / "Temp" / "News", true },
+        { "product settings", store.productSettingsFile(), d / "Settings" / "Quavel.zbs", false },
+        { "maker-wide settings", store.globalSettingsFile(), d / "Settings" / "Zembrot.zbs", false },
+        { "news file", store.newsFile(), d / "Temp" / "News" / "Quavel.zbn", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (fs::path (c.path.toStdString()), c.expected);
+        EXPECT_EQ (fs::exists (c.expected), c.created);
+    }
+}

@@ -1,0 +1,198 @@
+#include "SettingsStore.h"
+#include "StateTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string settingsXml (const std::string& root, const std::vector<std::pair<std::string, std::string>>& attributes,
+                         const std::string& body = {})
+{
+    std::string text = std::string (xmlDeclaration) + "\n<" + root;
+
+    for (const auto& [key, value] : attributes)
+        text += " " + key + "=\"" + value + "\"";
+
+    return body.empty() ? text + "/>\n" : text + ">" + body + "</" + root + ">\n";
+}
+
+std::vector<std::string> attributeNames (const juce::XmlElement& xml)
+{
+    std::vector<std::string> names;
+
+    for (int i = 0; i < xml.getNumAttributes(); ++i)
+        names.push_back (xml.getAttributeName (i).toStdString());
+
+    return names;
+}
+} // namespace
+
+using SettingsFiles = QuavelTest;
+
+TEST_F (SettingsFiles, ConstructionReadsBothFilesWithTheirClamps)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> product, global;
+        double windowScale;
+        float brightness, contrast;
+        bool leftHanded, accelerated;
+    };
+    const Case cases[] = {
+        { "both files missing", {}, {}, 1.0, 0.0f, 0.0f, false, false },
+        { "values in range", { { "WindowSize", "1.25" }, { "Brightness", "0.5" }, { "Contrast", "-0.5" } },
+          { { "ZB-LHMouse", "1" }, { "ZB-AccelerateGUI", "0" } }, 1.25, 0.5f, -0.5f, true, false },
+        { "values beyond the ranges", { { "WindowSize", "3.5" }, { "Brightness", "-0.9" }, { "Contrast", "0.7" } },
+          { { "ZB-LHMouse", "true" }, { "ZB-AccelerateGUI", "Yes" } }, 2.0, -0.5f, 0.5f, true, true },
+        { "texts that are no numbers", { { "WindowSize", "abc" }, { "Brightness", "nan" }, { "Contrast", "x1" } },
+          { { "ZB-LHMouse", "false" }, { "ZB-AccelerateGUI", " t" } }, 0.5, 0.0f, 0.0f, false, true },
+        { "small scale, infinite adjustments", { { "WindowSize", "0.1" }, { "Brightness", "inf" }, { "Contrast", "-inf" } },
+          { { "ZB-LHMouse", "0" }, { "ZB-AccelerateGUI", "2" } }, 0.5, 0.5f, -0.5f, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        fs::remove_all (settingsFolder());
+
+        if (! c.product.empty())
+            writeFile (settingsFolder() / "Quavel.zbs", settingsXml ("Quavel_GLOBAL_SETTINGS", c.product));
+        if (! c.global.empty())
+            writeFile (settingsFolder() / "Zembrot.zbs", settingsXml ("ZEMBROT_GLOBAL_SETTINGS", c.global));
+
+        Quavel q;
+        EXPECT_DOUBLE_EQ (q.windowScale, c.windowScale);
+        EXPECT_FLOAT_EQ (q.brightness, c.brightness);
+        EXPECT_FLOAT_EQ (q.contrast, c.contrast);
+        EXPECT_EQ (q.leftHandedMouse, c.leftHanded);
+        EXPECT_EQ (q.accelerateGui, c.accelerated);
+
+        // A missing file is created empty.
+        EXPECT_TRUE (fs::is_regular_file (settingsFolder() / "Quavel.zbs"));
+        EXPECT_TRUE (fs::is_regular_file (settingsFolder() / "Zembrot.zbs"));
+        if (c.product.empty())
+        {
+            EXPECT_EQ (fs::file_size (settingsFolder() / "Quavel.zbs"), 0u);
+        }
+    }
+}
+
+TEST_F (SettingsFiles, SavingTheMakerWideFileKeepsEverythingOtherPluginsStored)
+{
+    const auto path = settingsFolder() / "Zembrot.zbs";
+    const std::string body = "<OtherPlugin level=\"3\"><Deep note=\"a &amp; b\"/></OtherPlugin>note to self<Second/>";
+    writeFile (path, settingsXml ("ZEMBROT_GLOBAL_SETTINGS", { { "b", "2" }, { "ZB-LHMouse", "true" }, { "A", "1" }, { "ZB-Other", "x y" } }, body));
+
+    SettingsStore store ("Quavel", "Zembrot");
+    store.loadGlobalSettings (true);
+    EXPECT_TRUE (store.getGlobalBool ("ZB-LHMouse", false));
+    store.setGlobalBool ("ZB-LHMouse", false, true);
+    store.setGlobalBool ("ZB-AccelerateGUI", true, true);
+
+    const auto saved = juce::parseXML (juce::String (readFile (path)));
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getTagName(), "ZEMBROT_GLOBAL_SETTINGS");
+    EXPECT_EQ (attributeNames (*saved), (std::vector<std::string> { "A", "b", "ZB-LHMouse", "ZB-Other", "ZB-AccelerateGUI" }));
+    EXPECT_EQ (saved->getStringAttribute ("A"), "1");
+    EXPECT_EQ (saved->getStringAttribute ("b"), "2");
+    EXPECT_EQ (saved->getStringAttribute ("ZB-Other"), "x y");
+    EXPECT_EQ (saved->getStringAttribute ("ZB-LHMouse"), "0");
+    EXPECT_EQ (saved->getStringAttribute ("ZB-AccelerateGUI"), "1");
+
+    ASSERT_EQ (saved->getNumChildElements(), 3);
+    const auto* other = saved->getChildElement (0);
+    EXPECT_EQ (other->getTagName(), "OtherPlugin");
+    EXPECT_EQ (other->getStringAttribute ("level"), "3");
+    ASSERT_NE (other->getChildByName ("Deep"), nullptr);
+    EXPECT_EQ (other->getChildByName ("Deep")->getStringAttribute ("note"), "a & b");
+    EXPECT_EQ (saved->getChildElement (1)->getText(), "note to self");
+    EXPECT_EQ (saved->getChildElement (2)->getTagName(), "Second");
+}
+
+TEST_F (SettingsFiles, ReloadSortsTheAttributesOfTheProductFile)
+{
+    const auto path = settingsFolder() / "Quavel.zbs";
+    writeFile (path, settingsXml ("SomeOtherRoot", { { "b", "2" }, { "A", "1" }, { "c", "3" } }));
+
+    SettingsStore store ("Quavel", "Zembrot");
+    store.loadProductSettings (true);
+    store.saveProductSettings();
+
+    const auto saved = juce::parseXML (juce::String (readFile (path)));
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getTagName(), "SomeOtherRoot") << "an existing root is kept whatever its name";
+    EXPECT_EQ (attributeNames (*saved), (std::vector<std::string> { "A", "b", "c" }));
+}
+
+TEST_F (SettingsFiles, AFileThatCannotBeReadIsNeverOverwritten)
+{
+    const auto path = settingsFolder() / "Zembrot.zbs";
+
+    struct Case
+    {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        { "cut short inside the children", "<ZEMBROT_GLOBAL_SETTINGS ZB-LHMouse=\"1\"><OtherPlugin level=\"3\"/><Other" },
+        { "document type with entities", std::string (xmlDeclaration) + "<!DOCTYPE z [<!ENTITY a \"1\">]><ZEMBROT_GLOBAL_SETTINGS ZB-LHMouse=\"&a;\"/>" },
+        { "text only", "I keep my notes here" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        writeFile (path, c.text);
+
+        SettingsStore store ("Quavel", "Zembrot");
+        EXPECT_FALSE (store.getGlobalBool ("ZB-LHMouse", false));
+        store.setGlobalBool ("ZB-LHMouse", true, true);
+
+        EXPECT_EQ (readFile (path), c.text);
+    }
+
+    // An empty file is no loss: it is written.
+    writeFile (path, "");
+    SettingsStore store ("Quavel", "Zembrot");
+    store.setGlobalBool ("ZB-LHMouse", true, true);
+    const auto saved = juce::parseXML (juce::String (readFile (path)));
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getTagName(), "ZEMBROT_GLOBAL_SETTINGS");
+    EXPECT_EQ (saved->getStringAttribute ("ZB-LHMouse"), "1");
+}
+
+TEST_F (SettingsFiles, AFailedWriteLeavesTheOldFileWhole)
+{
+    const auto path = settingsFolder() / "Zembrot.zbs";
+    const auto text = settingsXml ("ZEMBROT_GLOBAL_SETTINGS", { { "ZB-Other", std::string (200, 'x') } });
+    writeFile (path, text);
+
+    SettingsStore store ("Quavel", "Zembrot");
+    store.loadGlobalSettings (true);
+    {
+        ScopedFileSizeLimit limit (64);
+        store.setGlobalBool ("ZB-LHMouse", true, true);
+    }
+
+    EXPECT_EQ (readFile (path), text);
+}
+
+TEST_F (SettingsFiles, CustomSamplesPathIsCutAtTheDoubleBarAndStored)
+{
+    const auto path = settingsFolder() / "Quavel.zbs";
+    writeFile (path, settingsXml ("Quavel_GLOBAL_SETTINGS", { { "CustomSamplesPath", "/music/clips||x" } }));
+
+    SettingsStore store ("Quavel", "Zembrot");
+    EXPECT_EQ (store.getCustomSamplesPath(), "/music/clips");
+    EXPECT_EQ (store.resolveSamplesFolder(), "/music/clips");
+
+    const auto saved = juce::parseXML (juce::String (readFile (path)));
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getStringAttribute ("CustomSamplesPath"), "/music/clips");
+
+    // A relative custom path is not followed.
+    store.setProductString ("CustomSamplesPath", "clips", true);
+    EXPECT_EQ (fs::path (store.resolveSamplesFolder().toStdString()), makerFolder() / "Samples" / "Quavel");
+    EXPECT_TRUE (fs::is_directory (makerFolder() / "Samples" / "Quavel"));
+}
