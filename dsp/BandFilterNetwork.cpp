@@ -1,5 +1,7 @@
 #include "BandFilterNetwork.h"
 
+#include "FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -165,8 +167,8 @@ void BandFilterNetwork::processSample (float& left, float& right) noexcept
     }
 
     const float W = dryWeight.getNextValue();
-    left = W * dryLeft + std::erf (sumLeft);
-    right = W * dryRight + std::erf (sumRight);
+    left = W * dryLeft + FastMath::erf (sumLeft);
+    right = W * dryRight + FastMath::erf (sumRight);
 }
 
 bool BandFilterNetwork::areFiltersSmoothing() const noexcept
@@ -241,6 +243,10 @@ void BandFilterNetwork::processChunk (Lanes& lanes, float* left, float* right, i
     // Locals, so the compiler knows the audio pointers cannot alias the state.
     Lanes l = lanes;
 
+    // The limiter runs once per chunk, four values at a time.
+    alignas (16) float sums[2][chunkSize];
+    alignas (16) float dryWeights[chunkSize];
+
     for (int i = 0; i < numSamples; ++i)
     {
         if constexpr (filtersRamp)
@@ -300,10 +306,18 @@ void BandFilterNetwork::processChunk (Lanes& lanes, float* left, float* right, i
             sum = v == 0 ? _mm_add_ps (y, upper) : _mm_add_ps (_mm_add_ps (sum, y), upper);
         }
 
-        const float sumLeft = _mm_cvtss_f32 (sum);
-        const float sumRight = _mm_cvtss_f32 (_mm_shuffle_ps (sum, sum, _MM_SHUFFLE (1, 1, 1, 1)));
-        left[i] = l.dryWeightValue * dryLeft + std::erf (sumLeft);
-        right[i] = l.dryWeightValue * dryRight + std::erf (sumRight);
+        sums[0][i] = _mm_cvtss_f32 (sum);
+        sums[1][i] = _mm_cvtss_f32 (_mm_shuffle_ps (sum, sum, _MM_SHUFFLE (1, 1, 1, 1)));
+        dryWeights[i] = l.dryWeightValue;
+    }
+
+    FastMath::erfInPlace (sums[0], numSamples);
+    FastMath::erfInPlace (sums[1], numSamples);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        left[i] = dryWeights[i] * left[i] + sums[0][i];
+        right[i] = dryWeights[i] * right[i] + sums[1][i];
     }
 
     lanes = l;
@@ -334,7 +348,6 @@ void BandFilterNetwork::processBlock (float* left, float* right, int numSamples)
 
     // Ramps are checked per chunk: inside a chunk the steady-state path then has no branches,
     // and a ramp that ends mid-chunk costs only a few idle smoother calls.
-    constexpr int chunkSize = 128;
 
     for (int start = 0; start < numSamples; start += chunkSize)
     {

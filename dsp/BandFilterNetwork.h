@@ -76,6 +76,9 @@ public:
 private:
     struct Lanes;
 
+    // Samples per steady-state chunk of the block path.
+    static constexpr int chunkSize = 128;
+
     SmoothedSvf& bandFilter (int band, int stage) noexcept;
     bool areFiltersSmoothing() const noexcept;
     bool areGainsSmoothing() const noexcept;

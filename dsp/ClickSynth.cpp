@@ -136,6 +136,15 @@ void ClickSynth::process (const juce::dsp::AudioBlock<float>& block) noexcept
 
     for (size_t c = 0; c < numChannels; ++c)
     {
+        // With nothing triggered and both filters at rest the click adds exactly nothing: only
+        // the gain ramp moves on.
+        if (impulseRemaining[c] == 0 && noiseRemaining[c] == 0
+            && impulseFilter.isChannelAtRest ((int) c) && noiseFilter.isChannelAtRest ((int) c))
+        {
+            channelGains[c].skip ((int) numSamples);
+            continue;
+        }
+
         auto* samples = block.getChannelPointer (c);
 
         for (size_t i = 0; i < numSamples; ++i)

@@ -33,6 +33,13 @@ public:
         updateCoefficients();
     }
 
+    /** Whether both states of a channel are exactly zero, so silence in gives silence out. */
+    bool isChannelAtRest (int channel) const noexcept
+    {
+        const auto c = (size_t) channel;
+        return c < s1.size() && s1[c] == SampleType (0) && s2[c] == SampleType (0);
+    }
+
     /** Clears every state. */
     void reset() noexcept
     {

@@ -2,18 +2,36 @@
 
 #include "StateKeys.h"
 
+#include <cstring>
+
 std::unique_ptr<juce::XmlElement> BoundedXmlReader::parse (const juce::String& text)
 {
-    if (text.getNumBytesAsUTF8() > maxTextBytes)
+    const char* bytes = text.toRawUTF8();
+    const size_t numBytes = std::strlen (bytes);
+
+    if (numBytes > maxTextBytes)
+        return {};
+
+    // Checked first: on malformed UTF-8 the parser's character steps and its searches disagree
+    // and run past the end of the text.
+    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) numBytes))
         return {};
 
     int openings = 0;
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        if (*p == '<' && ++openings > maxMarkupOpenings)
+    for (size_t i = 0; i < numBytes; ++i)
+        if (bytes[i] == '<' && ++openings > maxMarkupOpenings)
             return {};
 
     if (text.containsIgnoreCase ("<!DOCTYPE"))
+        return {};
+
+    // A processing instruction between child elements sends the parser into an endless loop;
+    // only the XML declaration at the very start is let through.
+    const auto body = text.trimStart();
+    const int firstInstruction = body.indexOf ("<?");
+
+    if (body.indexOf (firstInstruction == 0 ? 2 : 0, "<?") >= 0)
         return {};
 
     return juce::XmlDocument (text).getDocumentElement();

@@ -12,7 +12,10 @@
       file-based document may pull in other files through them;
     - more than maxMarkupOpenings '<' characters: the parser and the element destructor
       recurse once per nesting level, so the count bounds the stack depth;
-    - more than maxTextBytes of text.
+    - more than maxTextBytes of text;
+    - text that is not valid UTF-8: the parser then reads past the end of its buffer;
+    - a processing instruction ("<?") anywhere but the leading XML declaration: one between
+      child elements sends the parser into an endless loop.
 
     Everything the plug-in writes passes: a state or settings document holds two '<'.
     Message thread (or any thread: no shared state).

@@ -2,6 +2,7 @@
 
 #include "AudioClipLoader.h"
 #include "BinaryData.h"
+#include "FastMath.h"
 #include "ParameterUnit.h"
 
 #include <cmath>
@@ -448,11 +449,8 @@ void Quavel::runSaturationStage (juce::AudioBuffer<float>& buffer, int numSample
     {
         if (smoother.getTargetValue() > 0.0f)
         {
-            for (int j = 0; j < n; ++j)
-            {
-                left[j] = std::tanh (left[j]);
-                right[j] = std::tanh (right[j]);
-            }
+            FastMath::tanhInPlace (left, n);
+            FastMath::tanhInPlace (right, n);
         }
     }
     else
@@ -460,8 +458,8 @@ void Quavel::runSaturationStage (juce::AudioBuffer<float>& buffer, int numSample
         for (int j = 0; j < n; ++j)
         {
             const float s = smoother.getNextValue();
-            left[j] = s * std::tanh (left[j]) + (1.0f - s) * left[j];
-            right[j] = s * std::tanh (right[j]) + (1.0f - s) * right[j];
+            left[j] = s * FastMath::tanh (left[j]) + (1.0f - s) * left[j];
+            right[j] = s * FastMath::tanh (right[j]) + (1.0f - s) * right[j];
         }
     }
 

@@ -363,7 +363,11 @@ TEST_F (StateChunk, HostileChunksLeaveAWorkingPluginAndKeepWhatTheyShould)
           makeChunk (std::string (xmlDeclaration) + "<!DOCTYPE q SYSTEM \"/etc/passwd\"><Quavel_SETTINGS Mix=\"&x;\"/>"),
           Outcome::ignored, {} },
         { "elements nested 200000 deep", makeChunk (deepNesting), Outcome::ignored, {} },
-        { "invalid UTF-8 in a value", makeChunk (withAttribute (baselineText, "Mix", "\xff\xfe\x80")), Outcome::valid, {} },
+        { "invalid UTF-8 in a value", makeChunk (withAttribute (baselineText, "Mix", "\xff\xfe\x80")), Outcome::ignored, {} },
+        { "invalid UTF-8 in the declaration", makeChunk ("<?xml version=\"1.0\"\xff\xff\xff?>" + baselineText.substr (baselineText.find ("<Quavel"))),
+          Outcome::ignored, {} },
+        { "processing instruction between children",
+          makeChunk (std::string (xmlDeclaration) + "<Quavel_SETTINGS Mix=\"0.2\"><?pi?>x</Quavel_SETTINGS>"), Outcome::ignored, {} },
         { "zero byte inside the text", makeChunk (withZeroByte), Outcome::valid, {} },
     };
 

@@ -280,7 +280,10 @@ inline std::vector<HostileText> hostileTexts (const std::string& base)
         { "more than a megabyte", oversized, Outcome::parametersKept, {} },
         { "text cut inside a value", base.substr (0, base.find ("Mix=") + 7), Outcome::valid, {} },
         { "random bytes", randomBytes, Outcome::valid, {} },
+        // Files holding invalid UTF-8 are read as Windows-1252 (JUCE's rule), so there is no claim.
         { "invalid UTF-8 in a value", withAttribute (base, "Mix", "\xff\xfe\x80"), Outcome::valid, {} },
+        { "processing instruction between children",
+          std::string (xmlDeclaration) + "<Quavel_SETTINGS Mix=\"0.2\"><?pi?>x</Quavel_SETTINGS>", Outcome::parametersKept, {} },
     };
 }
 
