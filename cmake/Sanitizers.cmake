@@ -11,3 +11,8 @@ elseif(QUAVEL_SANITIZE STREQUAL "thread")
 elseif(QUAVEL_SANITIZE)
     message(FATAL_ERROR "QUAVEL_SANITIZE must be address, thread or empty")
 endif()
+
+# Fuzz targets need every object instrumented for coverage.
+if(QUAVEL_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

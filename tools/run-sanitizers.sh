@@ -20,9 +20,11 @@ configure ()
         -DQUAVEL_SANITIZE="$sanitizer" -DQUAVEL_BUILD_TESTS=ON "${@:3}"
 }
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
-configure build/asan address && cmake --build build/asan || exit 1
-ctest --test-dir build/asan --output-on-failure -j "$(nproc)" --timeout 900 || status=1
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test, then the fuzzers"
+configure build/asan address -DQUAVEL_FUZZ=ON && cmake --build build/asan || exit 1
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir build/asan --output-on-failure -j "$(nproc)" --timeout 900 || status=1
+tools/run-fuzz.sh build/asan "${QUAVEL_FUZZ_SECONDS:-60}" || status=1
 
 echo "== ThreadSanitizer: the threaded checks"
 configure build/tsan thread && cmake --build build/tsan || exit 1

@@ -8,7 +8,9 @@ cmake -S . -B build/tests -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUAVEL_BUILD_TES
 cmake --build build/tests || exit 1
 
 log=$(mktemp)
-ctest --test-dir build/tests --output-on-failure -j "$(nproc)" --timeout 600 2>&1 | tee "$log"
+# One virtual X display for the tests that need one (the clipboard).
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir build/tests --output-on-failure -j "$(nproc)" --timeout 600 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 
 summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
