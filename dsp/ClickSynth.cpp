@@ -134,6 +134,18 @@ void ClickSynth::process (const juce::dsp::AudioBlock<float>& block) noexcept
     const auto numChannels = juce::jmin (block.getNumChannels(), impulseRemaining.size());
     const auto numSamples = block.getNumSamples();
 
+    // Once nothing is triggered, ringing below -160 dB is dropped: the filters' states would
+    // otherwise settle on a tiny constant that never decays to zero.
+    bool isTriggered = false;
+    for (size_t c = 0; c < numChannels; ++c)
+        isTriggered = isTriggered || impulseRemaining[c] > 0 || noiseRemaining[c] > 0;
+
+    if (! isTriggered)
+    {
+        impulseFilter.snapToZero();
+        noiseFilter.snapToZero();
+    }
+
     for (size_t c = 0; c < numChannels; ++c)
     {
         // With nothing triggered and both filters at rest the click adds exactly nothing: only
