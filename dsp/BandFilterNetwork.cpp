@@ -6,10 +6,10 @@
 #include <cmath>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-    #define QUAVEL_BAND_FILTER_SSE2 1
-    #include <emmintrin.h>
+#define QUAVEL_BAND_FILTER_SSE2 1
+#include <emmintrin.h>
 #else
-    #define QUAVEL_BAND_FILTER_SSE2 0
+#define QUAVEL_BAND_FILTER_SSE2 0
 #endif
 
 namespace
@@ -21,18 +21,18 @@ struct BandSetup
     float resonance;
 };
 
-constexpr std::array<BandSetup, BandFilterNetwork::numBands> bandSetups { {
-    { 20.0f, 37.0f, 0.8232f },
-    { 45.0f, 94.0f, 0.8232f },
-    { 90.0f, 193.0f, 0.8232f },
-    { 180.0f, 356.0f, 0.8232f },
-    { 363.0f, 726.0f, 0.8232f },
-    { 666.0f, 1500.0f, 0.8232f },
-    { 1400.0f, 2900.0f, 0.79f },
-    { 2900.0f, 5700.0f, 0.79f },
-    { 5500.0f, 11100.0f, 0.8232f },
-    { 10900.0f, 20000.0f, 0.8232f },
-} };
+constexpr std::array<BandSetup, BandFilterNetwork::numBands> bandSetups{{
+    {20.0f, 37.0f, 0.8232f},
+    {45.0f, 94.0f, 0.8232f},
+    {90.0f, 193.0f, 0.8232f},
+    {180.0f, 356.0f, 0.8232f},
+    {363.0f, 726.0f, 0.8232f},
+    {666.0f, 1500.0f, 0.8232f},
+    {1400.0f, 2900.0f, 0.79f},
+    {2900.0f, 5700.0f, 0.79f},
+    {5500.0f, 11100.0f, 0.8232f},
+    {10900.0f, 20000.0f, 0.8232f},
+}};
 
 constexpr float subsonicHz = 15.9f;
 
@@ -355,7 +355,7 @@ void BandFilterNetwork::processBlock (float* left, float* right, int numSamples)
         const bool filtersRamp = areFiltersSmoothing();
         const bool gainsRamp = areGainsSmoothing();
 
-        if (! gainsRamp)
+        if (!gainsRamp)
         {
             lanes.inputGainValue = inputGain.getNextValue();
             lanes.dryWeightValue = dryWeight.getNextValue();

@@ -140,7 +140,7 @@ void ClickSynth::process (const juce::dsp::AudioBlock<float>& block) noexcept
     for (size_t c = 0; c < numChannels; ++c)
         isTriggered = isTriggered || impulseRemaining[c] > 0 || noiseRemaining[c] > 0;
 
-    if (! isTriggered)
+    if (!isTriggered)
     {
         impulseFilter.snapToZero();
         noiseFilter.snapToZero();
@@ -150,8 +150,7 @@ void ClickSynth::process (const juce::dsp::AudioBlock<float>& block) noexcept
     {
         // With nothing triggered and both filters at rest the click adds exactly nothing: only
         // the gain ramp moves on.
-        if (impulseRemaining[c] == 0 && noiseRemaining[c] == 0
-            && impulseFilter.isChannelAtRest ((int) c) && noiseFilter.isChannelAtRest ((int) c))
+        if (impulseRemaining[c] == 0 && noiseRemaining[c] == 0 && impulseFilter.isChannelAtRest ((int) c) && noiseFilter.isChannelAtRest ((int) c))
         {
             channelGains[c].skip ((int) numSamples);
             continue;

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define QUAVEL_FAST_MATH_SSE2 1
+#include <emmintrin.h>
+#define QUAVEL_FAST_MATH_SSE2 1
 #endif
 
 /**
@@ -24,28 +24,28 @@ constexpr float expHi = 88.3762626647949f;
 constexpr float log2e = 1.44269504088896341f;
 constexpr float ln2Hi = 0.693359375f;
 constexpr float ln2Lo = -2.12194440e-4f;
-constexpr float expP[] = { 1.9875691500e-4f, 1.3981999507e-3f, 8.3334519073e-3f,
-                           4.1665795894e-2f, 1.6666665459e-1f, 5.0000001201e-1f };
+constexpr float expP[] = {1.9875691500e-4f, 1.3981999507e-3f, 8.3334519073e-3f,
+                          4.1665795894e-2f, 1.6666665459e-1f, 5.0000001201e-1f};
 
 // tanh on |x| < 0.625: x + x^3 P(x^2).
 constexpr float tanhSmall = 0.625f;
-constexpr float tanhP[] = { -5.70498872745e-3f, 2.06390887954e-2f, -5.37397155531e-2f,
-                            1.33314422036e-1f, -3.33332819422e-1f };
+constexpr float tanhP[] = {-5.70498872745e-3f, 2.06390887954e-2f, -5.37397155531e-2f,
+                           1.33314422036e-1f, -3.33332819422e-1f};
 constexpr float tanhLimit = 9.0f; // tanh(9) rounds to 1 in float
 
 // erf on |x| < 1: the Taylor series 2/sqrt(pi) sum (-1)^n x^(2n+1) / (n! (2n+1)), to n = 10.
 constexpr float erfSmall = 1.0f;
 constexpr double twoOverRootPi = 1.1283791670955126;
-constexpr float erfT[] = { (float) (twoOverRootPi / 76204800.0), (float) (-twoOverRootPi / 6894720.0),
-                           (float) (twoOverRootPi / 685440.0), (float) (-twoOverRootPi / 75600.0),
-                           (float) (twoOverRootPi / 9360.0), (float) (-twoOverRootPi / 1320.0),
-                           (float) (twoOverRootPi / 216.0), (float) (-twoOverRootPi / 42.0),
-                           (float) (twoOverRootPi / 10.0), (float) (-twoOverRootPi / 3.0),
-                           (float) twoOverRootPi };
+constexpr float erfT[] = {(float) (twoOverRootPi / 76204800.0), (float) (-twoOverRootPi / 6894720.0),
+                          (float) (twoOverRootPi / 685440.0), (float) (-twoOverRootPi / 75600.0),
+                          (float) (twoOverRootPi / 9360.0), (float) (-twoOverRootPi / 1320.0),
+                          (float) (twoOverRootPi / 216.0), (float) (-twoOverRootPi / 42.0),
+                          (float) (twoOverRootPi / 10.0), (float) (-twoOverRootPi / 3.0),
+                          (float) twoOverRootPi};
 constexpr int erfTerms = 11;
 // erf on |x| >= 1: 1 - t (a1 + t (a2 + ...)) exp(-x^2) with t = 1 / (1 + p x).
 constexpr float erfPoint = 0.3275911f;
-constexpr float erfA[] = { 1.061405429f, -1.453152027f, 1.421413741f, -0.284496736f, 0.254829592f };
+constexpr float erfA[] = {1.061405429f, -1.453152027f, 1.421413741f, -0.284496736f, 0.254829592f};
 constexpr float erfLimit = 4.0f; // erf(4) rounds to 1 in float
 
 inline float expScalar (float x) noexcept

@@ -56,7 +56,7 @@ void SmoothedSvf::setGain (float newGain) noexcept
 
 void SmoothedSvf::setSampleRate (double newSampleRate) noexcept
 {
-    if (newSampleRate == sampleRate || ! std::isfinite (newSampleRate) || newSampleRate < minSampleRate)
+    if (newSampleRate == sampleRate || !std::isfinite (newSampleRate) || newSampleRate < minSampleRate)
         return;
 
     sampleRate = newSampleRate;
@@ -161,10 +161,10 @@ void SmoothedSvf::setAll (int newMode, float hz, float newResonance, float newGa
 {
     mode = newMode;
 
-    if (! std::isnan (hz))
+    if (!std::isnan (hz))
         frequency = limit (hz, 1.0f, maxFrequency);
 
-    if (! std::isnan (newResonance))
+    if (!std::isnan (newResonance))
         q = qFromResonance (limit (newResonance, 0.0f, maxResonance));
 
     if (std::isfinite (newGain))
@@ -175,7 +175,7 @@ void SmoothedSvf::setAll (int newMode, float hz, float newResonance, float newGa
 
 int SmoothedSvf::setRampSeconds (float seconds) noexcept
 {
-    if (! std::isnan (seconds))
+    if (!std::isnan (seconds))
         rampSeconds = limit (seconds, 0.0f, 60.0f);
 
     retimeSmoothers();
@@ -192,7 +192,7 @@ float SmoothedSvf::getMagnitudeDb (float hz) const noexcept
     const double w = (2.0 / T) * std::tan (pi * (double) hz * T);
     const double ratio = mode == lowPass ? wc / (w + wc) : w / (wc + w);
 
-    if (! (ratio > 0.0))
+    if (!(ratio > 0.0))
         return -100.0f;
 
     const double db = 20.0 * std::log10 (ratio);

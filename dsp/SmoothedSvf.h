@@ -100,15 +100,24 @@ public:
 
         switch (mode)
         {
-            case lowPass:       return lp;
-            case bandPass:      return bp;
-            case highPass:      return hp;
-            case unityBandPass: return twoR * bp;
-            case bandGain:      return x + gainCoefficient * twoR * bp;
-            case notch:         return x - twoR * bp;
-            case allPass:       return x - 2.0f * twoR * bp;
-            case peak:          return lp - hp;
-            default:            return 0.0f;
+            case lowPass:
+                return lp;
+            case bandPass:
+                return bp;
+            case highPass:
+                return hp;
+            case unityBandPass:
+                return twoR * bp;
+            case bandGain:
+                return x + gainCoefficient * twoR * bp;
+            case notch:
+                return x - twoR * bp;
+            case allPass:
+                return x - 2.0f * twoR * bp;
+            case peak:
+                return lp - hp;
+            default:
+                return 0.0f;
         }
     }
 
@@ -169,7 +178,7 @@ public:
             updateStepCoefficients();
         }
 
-        return { g, k, d };
+        return {g, k, d};
     }
 
     /** Recomputes the coefficients from the working cutoff, Q and gain; tan() only when the cutoff or rate moved. */
@@ -206,7 +215,7 @@ public:
     float getMagnitudeDb (float hz) const noexcept;
 
     /** The coefficients in force. */
-    StepCoefficients getStepCoefficients() const noexcept { return { g, k, d }; }
+    StepCoefficients getStepCoefficients() const noexcept { return {g, k, d}; }
 
     /** The two integrator states of a channel (0 or 1). */
     float getState1 (int channel) const noexcept { return s1[channel == 0 ? 0 : 1]; }
@@ -265,8 +274,8 @@ private:
     float g = 1.0f;
     float R = 1.0f;
     float gainCoefficient = 0.0f;
-    float s1[2] = { 0.0f, 0.0f };
-    float s2[2] = { 0.0f, 0.0f };
+    float s1[2] = {0.0f, 0.0f};
+    float s2[2] = {0.0f, 0.0f};
     LinearSmoother frequencySmoother;
     LinearSmoother resonanceSmoother;
     LinearSmoother gainSmoother;

@@ -14,7 +14,7 @@ std::unique_ptr<juce::XmlElement> BoundedXmlReader::parse (const juce::String& t
 
     // Checked first: on malformed UTF-8 the parser's character steps and its searches disagree
     // and run past the end of the text.
-    if (! juce::CharPointer_UTF8::isValidString (bytes, (int) numBytes))
+    if (!juce::CharPointer_UTF8::isValidString (bytes, (int) numBytes))
         return {};
 
     int openings = 0;
@@ -41,7 +41,7 @@ std::unique_ptr<juce::XmlElement> BoundedXmlReader::parseFile (const juce::File&
 {
     fileHasContent = false;
 
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         return {};
 
     juce::FileInputStream in (file);

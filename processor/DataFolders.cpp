@@ -26,7 +26,7 @@ juce::String passwdHome()
 {
     long size = sysconf (_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer ((size_t) (size > 0 ? size : 16384));
-    passwd entry {};
+    passwd entry{};
     passwd* result = nullptr;
 
     if (getpwuid_r (getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result != nullptr && result->pw_dir != nullptr)
@@ -69,7 +69,7 @@ juce::String DataFolders::dataFolder (const juce::String& makerName)
 
 juce::String DataFolders::resolveLink (const juce::String& path)
 {
-    if (! juce::File::isAbsolutePath (path))
+    if (!juce::File::isAbsolutePath (path))
         return path;
 
     const juce::File folder (path);
@@ -78,12 +78,12 @@ juce::String DataFolders::resolveLink (const juce::String& path)
 
 juce::String DataFolders::ensureFolder (const juce::String& path)
 {
-    if (! juce::File::isAbsolutePath (path))
+    if (!juce::File::isAbsolutePath (path))
         return path;
 
     const juce::File folder (resolveLink (path));
 
-    if (! folder.exists())
+    if (!folder.exists())
         folder.createDirectory();
 
     return folder.getFullPathName();

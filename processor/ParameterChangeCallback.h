@@ -16,6 +16,6 @@ constexpr int callbackNameLength = 50;
 /** The ID of a parameter is the given text with its spaces removed. */
 inline juce::ParameterID idWithoutSpaces (const juce::ParameterID& id)
 {
-    return { id.getParamID().removeCharacters (" "), id.getVersionHint() };
+    return {id.getParamID().removeCharacters (" "), id.getVersionHint()};
 }
 } // namespace tavrin

@@ -55,15 +55,19 @@ Range makeParameterRange (int unit, float start, float end)
         case width:
             start = 0.0f;
             end = 1.0f;
-            from = [] (float, float, float p) { return p; };
-            to = [] (float, float, float v) { return v; };
+            from = [] (float, float, float p)
+            { return p; };
+            to = [] (float, float, float v)
+            { return v; };
             break;
 
         case negativeWhole:
             start = -200.0f;
             end = 0.0f;
-            from = [] (float, float, float p) { return p; };
-            to = [] (float, float, float v) { return v; };
+            from = [] (float, float, float p)
+            { return p; };
+            to = [] (float, float, float v)
+            { return v; };
             break;
 
         case decibels:
@@ -120,21 +124,27 @@ Range makeParameterRange (int unit, float start, float end)
             break;
 
         case signedDecimal:
-            from = [] (float s, float e, float p) { return (float) (((double) e - s) * p + s); };
-            to = [] (float s, float e, float v) { return (float) (((double) v - s) / ((double) e - s)); };
+            from = [] (float s, float e, float p)
+            { return (float) (((double) e - s) * p + s); };
+            to = [] (float s, float e, float v)
+            { return (float) (((double) v - s) / ((double) e - s)); };
             break;
 
         case quadratic:
-            from = [] (float s, float e, float p) { return (float) (((double) e - s) * (double) p * p + s); };
-            to = [] (float s, float e, float v) { return (float) std::sqrt (((double) v - s) / ((double) e - s)); };
+            from = [] (float s, float e, float p)
+            { return (float) (((double) e - s) * (double) p * p + s); };
+            to = [] (float s, float e, float v)
+            { return (float) std::sqrt (((double) v - s) / ((double) e - s)); };
             break;
 
         case pan:
         case signedWhole:
             start = -100.0f;
             end = 100.0f;
-            from = [] (float, float, float p) { return 200.0f * p - 100.0f; };
-            to = [] (float, float, float v) { return (100.0f + v) * 0.005f; };
+            from = [] (float, float, float p)
+            { return 200.0f * p - 100.0f; };
+            to = [] (float, float, float v)
+            { return (100.0f + v) * 0.005f; };
             break;
 
         default:
@@ -149,7 +159,8 @@ FloatValueToText makeValueToText (int unit)
     switch (unit)
     {
         case percent:
-            return [] (float v, float, int) { return integerPart (100.0f * v) + "%"; };
+            return [] (float v, float, int)
+            { return integerPart (100.0f * v) + "%"; };
 
         case bipolarPercent:
             return [] (float v, float, int) -> juce::String
@@ -170,7 +181,8 @@ FloatValueToText makeValueToText (int unit)
             };
 
         case decibels:
-            return [] (float v, float, int) { return decibelText (v); };
+            return [] (float v, float, int)
+            { return decibelText (v); };
 
         case frequency:
         case frequencyQuartic:
@@ -186,10 +198,12 @@ FloatValueToText makeValueToText (int unit)
             };
 
         case signedDecimal:
-            return [] (float v, float, int) { return (v > 0.0f ? "+" : "") + juce::String (v, 1); };
+            return [] (float v, float, int)
+            { return (v > 0.0f ? "+" : "") + juce::String (v, 1); };
 
         case quadratic:
-            return [] (float v, float, int) { return juce::String (v, 1); };
+            return [] (float v, float, int)
+            { return juce::String (v, 1); };
 
         case pan:
             return [] (float v, float, int) -> juce::String
@@ -235,7 +249,8 @@ FloatTextToValue makeTextToValue (int unit)
     {
         case percent:
         case width:
-            return [] (const juce::String& t) { return t.getFloatValue() / 100.0f; };
+            return [] (const juce::String& t)
+            { return t.getFloatValue() / 100.0f; };
 
         case bipolarPercent:
             return [] (const juce::String& t)
@@ -264,7 +279,8 @@ FloatTextToValue makeTextToValue (int unit)
 
         case signedDecimal:
         case quadratic:
-            return [] (const juce::String& t) { return t.getFloatValue(); };
+            return [] (const juce::String& t)
+            { return t.getFloatValue(); };
 
         case pan:
             return [] (const juce::String& t)

@@ -18,10 +18,10 @@ constexpr const char* noiseVolume = "Noise Volume";
 constexpr const char* dspBypass = "DSPBypass";
 
 /** "Frequency" choices: index 0 selects no band, k selects band k. */
-constexpr const char* bandLabels[] = { "LINEAR", "31.5 Hz", "63 Hz", "125 Hz", "250 Hz", "500 Hz",
-                                       "1000 Hz", "2000 Hz", "4000 Hz", "8000 Hz", "16000 Hz" };
-constexpr const char* oversamplingLabels[] = { "OFF", "2X", "4X", "8X", "16X" };
-constexpr const char* switchLabels[] = { "off", "on" };
+constexpr const char* bandLabels[] = {"LINEAR", "31.5 Hz", "63 Hz", "125 Hz", "250 Hz", "500 Hz",
+                                      "1000 Hz", "2000 Hz", "4000 Hz", "8000 Hz", "16000 Hz"};
+constexpr const char* oversamplingLabels[] = {"OFF", "2X", "4X", "8X", "16X"};
+constexpr const char* switchLabels[] = {"off", "on"};
 
 constexpr int numBands = 10;
 

@@ -24,7 +24,7 @@ Playback::~Playback()
 
 void Playback::setReader (juce::AudioFormatReader* newReader)
 {
-    jassert (! isThreadRunning());
+    jassert (!isThreadRunning());
     reader.reset (newReader);
 }
 
@@ -55,14 +55,13 @@ void Playback::run()
         reader.reset (formatManager.createReaderFor (file));
     }
 
-    loadSucceeded.store (! threadShouldExit() && loadBuffer(), std::memory_order_relaxed);
+    loadSucceeded.store (!threadShouldExit() && loadBuffer(), std::memory_order_relaxed);
     loadFinished.store (true, std::memory_order_release);
 }
 
 bool Playback::loadBuffer()
 {
-    if (reader == nullptr || reader->lengthInSamples < 1 || reader->numChannels < 1 || reader->sampleRate <= 0.0
-        || reader->lengthInSamples > std::numeric_limits<int>::max())
+    if (reader == nullptr || reader->lengthInSamples < 1 || reader->numChannels < 1 || reader->sampleRate <= 0.0 || reader->lengthInSamples > std::numeric_limits<int>::max())
         return false;
 
     const int channels = (int) reader->numChannels;
@@ -91,7 +90,7 @@ void Playback::updateIncrement() noexcept
     rateRatio = fileRate / processorRate;
     increment = rateRatio * speed;
 
-    if (! (increment > 0.001))
+    if (!(increment > 0.001))
         increment = 0.001;
 }
 
@@ -115,7 +114,7 @@ void Playback::renderSample (float& left, float& right) noexcept
 {
     updateLoadState();
 
-    if (! playing || numChannels < 1)
+    if (!playing || numChannels < 1)
         return;
 
     const float g = gain.getNextValue();
@@ -132,7 +131,7 @@ void Playback::renderSample (float& left, float& right) noexcept
 
     if (j >= length)
     {
-        if (! looping)
+        if (!looping)
         {
             finished = true;
             return;

@@ -77,8 +77,8 @@ private:
     bool playing = false;
 
     // Loader thread -> audio thread hand-over.
-    std::atomic<bool> loadFinished { false };
-    std::atomic<bool> loadSucceeded { false };
+    std::atomic<bool> loadFinished{false};
+    std::atomic<bool> loadSucceeded{false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Playback)
 };

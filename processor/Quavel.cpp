@@ -82,7 +82,7 @@ void Quavel::loadClickRecordings()
         double clipRate = 0.0;
 
         // A recording that does not decode is left out rather than added as stale data.
-        if (data == nullptr || ! AudioClipLoader::readFromMemory (data, (size_t) size, clip, numChannels, numSamples, clipRate, true))
+        if (data == nullptr || !AudioClipLoader::readFromMemory (data, (size_t) size, clip, numChannels, numSamples, clipRate, true))
             continue;
 
         bandEngine.addClip (juce::dsp::AudioBlock<const float> (clip.getArrayOfReadPointers(), (size_t) numChannels, 0, (size_t) numSamples), clipRate);
@@ -102,10 +102,11 @@ void Quavel::createParameters()
         parametersChanged.store (true);
     };
 
-    const auto id = [] (const juce::String& name) { return juce::ParameterID (name, 1); };
+    const auto id = [] (const juce::String& name)
+    { return juce::ParameterID (name, 1); };
     const auto percentParam = [&] (const juce::String& name, float defaultValue)
     {
-        auto* p = new TavrinParameterFloat (id (name), callback, ParameterUnit::percent, false, defaultValue, { 0.0f, 1.0f });
+        auto* p = new TavrinParameterFloat (id (name), callback, ParameterUnit::percent, false, defaultValue, {0.0f, 1.0f});
         addParameter (p);
         return p;
     };
@@ -123,10 +124,10 @@ void Quavel::createParameters()
     artefactsParam = percentParam (names::artefacts, 0.0f);
     mixParam = percentParam (names::mix, 1.0f);
 
-    for (auto** gain : { &inputParam, &outputParam })
+    for (auto** gain : {&inputParam, &outputParam})
     {
         *gain = new TavrinParameterFloat (id (gain == &inputParam ? names::input : names::output), callback,
-                                          ParameterUnit::decibels, false, 0.5f, { names::minGain, names::maxGain });
+                                          ParameterUnit::decibels, false, 0.5f, {names::minGain, names::maxGain});
         addParameter (*gain);
     }
 
@@ -236,7 +237,7 @@ void Quavel::prepareAudioPath (bool isHostPrepare) noexcept
     if (index > 0)
         lastOversamplingIndex = index;
 
-    if (! isHostPrepare)
+    if (!isHostPrepare)
         bandOversamplers[(size_t) index]->reset();
 
     saturationOversamplerIndex = index;
@@ -335,7 +336,7 @@ void Quavel::processChunk (juce::AudioBuffer<float>& buffer, int startSample, in
         auto* x = buffer.getWritePointer (ch, startSample);
 
         for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (x[i]))
+            if (!std::isfinite (x[i]))
                 x[i] = 0.0f;
     }
 
@@ -445,7 +446,7 @@ void Quavel::runSaturationStage (juce::AudioBuffer<float>& buffer, int numSample
     softClipParam->syncSmoother();
     auto& smoother = softClipParam->valueSmoother;
 
-    if (! smoother.isSmoothing())
+    if (!smoother.isSmoothing())
     {
         if (smoother.getTargetValue() > 0.0f)
         {

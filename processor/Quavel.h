@@ -82,7 +82,7 @@ public:
 
     // Parameter pointers in storage order; the parameters belong to the AudioProcessor base.
     tavrin::TavrinParameterChoice* frequencyParam = nullptr;
-    std::array<tavrin::TavrinParameterFloat*, ParameterNames::numBands> bandParams {};
+    std::array<tavrin::TavrinParameterFloat*, ParameterNames::numBands> bandParams{};
     tavrin::TavrinParameterFloat* inputParam = nullptr;
     tavrin::TavrinParameterFloat* outputParam = nullptr;
     tavrin::TavrinParameterFloat* mixParam = nullptr;
@@ -108,7 +108,7 @@ public:
     LatencyDelayLine dryDelay;
     int oversamplingIndex = 0;
     int lastOversamplingIndex = 1;
-    std::atomic<bool> oversamplingChanged { false };
+    std::atomic<bool> oversamplingChanged{false};
 
 private:
     static void buildOversamplers (Oversamplers& set);
@@ -134,18 +134,19 @@ private:
     // JUCE's host notification posts a message, which must not happen on the audio thread.
     struct LatencyPublisher : private juce::Timer
     {
-        explicit LatencyPublisher (Quavel& o) : owner (o) { startTimer (10); }
+        explicit LatencyPublisher (Quavel& o)
+            : owner (o) { startTimer (10); }
         ~LatencyPublisher() override { stopTimer(); }
         void timerCallback() override;
 
         Quavel& owner;
-        std::atomic<int> latency { 0 };
+        std::atomic<int> latency{0};
     };
     // Host-driven prepare and the publisher's timer both tell JUCE the latency; never the audio thread.
     juce::CriticalSection latencyLock;
     std::function<VstHostCallbackType> hostCallback;
-    std::atomic<bool> hasHostCallback { false };
-    LatencyPublisher latencyPublisher { *this };
+    std::atomic<bool> hasHostCallback{false};
+    LatencyPublisher latencyPublisher{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Quavel)
 };

@@ -39,7 +39,7 @@ juce::String markerHex (const char* bytes, int numBytes)
 /** Whether the first bytes of file, in markerHex form, contain marker in that form. */
 bool passesPresetCheck (const juce::File& file, const char* marker)
 {
-    if (! file.existsAsFile() || file.getSize() <= 0)
+    if (!file.existsAsFile() || file.getSize() <= 0)
         return false;
 
     juce::FileInputStream in (file);
@@ -107,7 +107,7 @@ void Quavel::restoreStateFromXml (const juce::XmlElement* xml, bool honourLock)
             else
                 value = xml->getDoubleAttribute (key, parameter->getDefaultValue());
 
-            if (! std::isfinite (value))
+            if (!std::isfinite (value))
                 value = parameter->getDefaultValue();
 
             // Clamped here already (in double, before the narrowing to float), so the host is
@@ -158,7 +158,7 @@ void Quavel::copyStateToClipboard()
 
 void Quavel::pasteStateFromClipboard()
 {
-    const bool hasClipboard = ! juce::Desktop::getInstance().isHeadless();
+    const bool hasClipboard = !juce::Desktop::getInstance().isHeadless();
     pasteStateFromText (hasClipboard ? juce::SystemClipboard::getTextFromClipboard() : juce::String());
 }
 
@@ -181,12 +181,12 @@ juce::Result Quavel::savePresetFile (const juce::File& file)
 bool Quavel::loadPresetFile (const juce::String& fullPath)
 {
     // A relative path would resolve against the host's working folder.
-    if (! juce::File::isAbsolutePath (fullPath))
+    if (!juce::File::isAbsolutePath (fullPath))
         return false;
 
     const juce::File file (fullPath);
 
-    if (! passesPresetCheck (file, StateKeys::presetLoadMarker))
+    if (!passesPresetCheck (file, StateKeys::presetLoadMarker))
         return false;
 
     bool fileHasContent = false;

@@ -98,19 +98,19 @@ juce::String SettingsStore::newsFile() const
 
 SettingsStore::Document SettingsStore::productDocument()
 {
-    return { productSettings, productFileUnreadable, productSettingsFile(), productName + keys::productRootSuffix };
+    return {productSettings, productFileUnreadable, productSettingsFile(), productName + keys::productRootSuffix};
 }
 
 SettingsStore::Document SettingsStore::globalDocument()
 {
-    return { globalSettings, globalFileUnreadable, globalSettingsFile(), keys::globalRoot };
+    return {globalSettings, globalFileUnreadable, globalSettingsFile(), keys::globalRoot};
 }
 
 juce::XmlElement* SettingsStore::load (Document document, bool sortAttributes)
 {
     const juce::File file (document.path);
 
-    if (! file.exists())
+    if (!file.exists())
         file.create();
 
     bool fileHasContent = false;
@@ -273,7 +273,7 @@ juce::String SettingsStore::ensureSamplesFolder()
     const auto path = resolveSamplesFolder();
     const juce::File folder (path);
 
-    if (! folder.exists())
+    if (!folder.exists())
         folder.createDirectory();
 
     return path;

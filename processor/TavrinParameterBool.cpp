@@ -20,10 +20,10 @@ TavrinParameterBool::TavrinParameterBool (const juce::ParameterID& id,
         return index < labels.size() ? labels[index] : juce::String();
     };
 
-    juce::StringArray onWords { juce::translate ("on"), juce::translate ("yes"), juce::translate ("true"),
-                                juce::translate ("enable"), juce::translate ("enabled") };
-    juce::StringArray offWords { juce::translate ("off"), juce::translate ("no"), juce::translate ("false"),
-                                 juce::translate ("disable"), juce::translate ("disabled") };
+    juce::StringArray onWords{juce::translate ("on"), juce::translate ("yes"), juce::translate ("true"),
+                              juce::translate ("enable"), juce::translate ("enabled")};
+    juce::StringArray offWords{juce::translate ("off"), juce::translate ("no"), juce::translate ("false"),
+                               juce::translate ("disable"), juce::translate ("disabled")};
     onWords.add (labels.size() > 1 ? labels[1] : juce::String());
     offWords.add (labels.size() > 0 ? labels[0] : juce::String());
 
@@ -56,7 +56,7 @@ TavrinParameterBool::TavrinParameterBool (const juce::ParameterID& id,
 void TavrinParameterBool::setValue (float newValue)
 {
     // Stored as given within 0..1; NaN and infinities from a host are ignored.
-    if (! std::isfinite (newValue))
+    if (!std::isfinite (newValue))
         return;
 
     const float v = juce::jlimit (0.0f, 1.0f, newValue);

@@ -63,8 +63,8 @@ public:
         valueSmoother.reset (sampleRate, rampSeconds);
     }
 
-    juce::NormalisableRange<float> range { 0.0f, 1.0f, 1.0f };
-    std::atomic<float> value { 0.0f };
+    juce::NormalisableRange<float> range{0.0f, 1.0f, 1.0f};
+    std::atomic<float> value{0.0f};
     float defaultValue = 0.0f;
     std::function<juce::String (bool, int)> valueToText;
     std::function<bool (const juce::String&)> textToValue;
@@ -72,7 +72,7 @@ public:
     LinearSmoother valueSmoother;
 
 private:
-    std::atomic<bool> targetPending { false };
+    std::atomic<bool> targetPending{false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavrinParameterBool)
 };

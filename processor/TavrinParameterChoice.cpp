@@ -15,11 +15,14 @@ juce::NormalisableRange<float> makeChoiceRange (int numChoices)
 {
     const float end = (float) juce::jmax (0, numChoices - 1);
 
-    return { 0.0f,
-             end,
-             [] (float, float e, float p) { return juce::jlimit (0.0f, e, p * e); },
-             [] (float, float e, float v) { return e > 0.0f ? juce::jlimit (0.0f, 1.0f, v / e) : 0.0f; },
-             [] (float s, float e, float v) { return roundHalfToEven (juce::jlimit (s, e, v)); } };
+    return {0.0f,
+            end,
+            [] (float, float e, float p)
+            { return juce::jlimit (0.0f, e, p * e); },
+            [] (float, float e, float v)
+            { return e > 0.0f ? juce::jlimit (0.0f, 1.0f, v / e) : 0.0f; },
+            [] (float s, float e, float v)
+            { return roundHalfToEven (juce::jlimit (s, e, v)); }};
 }
 } // namespace
 
@@ -36,8 +39,10 @@ TavrinParameterChoice::TavrinParameterChoice (const juce::ParameterID& id,
     defaultValue = roundHalfToEven (d * range.end);
     value = defaultValue;
 
-    valueToText = [this] (int index, int) { return juce::isPositiveAndBelow (index, choices.size()) ? choices[index] : juce::String(); };
-    textToValue = [this] (const juce::String& text) { return choices.indexOf (text, false); };
+    valueToText = [this] (int index, int)
+    { return juce::isPositiveAndBelow (index, choices.size()) ? choices[index] : juce::String(); };
+    textToValue = [this] (const juce::String& text)
+    { return choices.indexOf (text, false); };
     onChange = std::move (callback);
     automatable = isAutomatable;
 }
@@ -49,7 +54,7 @@ float TavrinParameterChoice::getValue() const
 
 void TavrinParameterChoice::setValue (float newValue)
 {
-    if (! std::isfinite (newValue))
+    if (!std::isfinite (newValue))
         return;
 
     value.store (convertFrom0to1 (juce::jlimit (0.0f, 1.0f, newValue)));
@@ -65,7 +70,7 @@ float TavrinParameterChoice::getDefaultValue() const
 
 juce::String TavrinParameterChoice::getText (float normalisedValue, int maximumLength) const
 {
-    if (! std::isfinite (normalisedValue))
+    if (!std::isfinite (normalisedValue))
         normalisedValue = getValue();
 
     return valueToText ((int) convertFrom0to1 (normalisedValue), maximumLength);

@@ -37,7 +37,7 @@ public:
 
     juce::StringArray choices;
     juce::NormalisableRange<float> range;
-    std::atomic<float> value { 0.0f };
+    std::atomic<float> value{0.0f};
     float defaultValue = 0.0f;
     std::function<juce::String (int, int)> valueToText;
     std::function<int (const juce::String&)> textToValue;

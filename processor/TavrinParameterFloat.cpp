@@ -36,7 +36,7 @@ float TavrinParameterFloat::getValue() const
 void TavrinParameterFloat::setValue (float newValue)
 {
     // Hosts can send anything; a non-finite value must never reach a smoother or a gain.
-    if (! std::isfinite (newValue))
+    if (!std::isfinite (newValue))
         return;
 
     value.store (convertFrom0to1 (juce::jlimit (0.0f, 1.0f, newValue)));
@@ -58,10 +58,10 @@ int TavrinParameterFloat::getNumSteps() const
 
 juce::String TavrinParameterFloat::getText (float normalisedValue, int maximumLength) const
 {
-    if (! valueToText)
+    if (!valueToText)
         return {};
 
-    if (! std::isfinite (normalisedValue))
+    if (!std::isfinite (normalisedValue))
         normalisedValue = getValue();
 
     return valueToText (convertFrom0to1 (normalisedValue), normalisedValue, maximumLength);
@@ -69,7 +69,7 @@ juce::String TavrinParameterFloat::getText (float normalisedValue, int maximumLe
 
 float TavrinParameterFloat::getValueForText (const juce::String& text) const
 {
-    if (! textToValue)
+    if (!textToValue)
         return getValue();
 
     // A text whose number reads as NaN ("nan") leaves the parameter where it is.

@@ -66,7 +66,7 @@ public:
     float get() const noexcept { return value.load(); }
 
     juce::NormalisableRange<float> range;
-    std::atomic<float> value { 0.0f };
+    std::atomic<float> value{0.0f};
     float defaultValue = 0.0f;
     FloatValueToText valueToText;
     FloatTextToValue textToValue;
@@ -75,7 +75,7 @@ public:
     LinearSmoother valueSmoother;
 
 private:
-    std::atomic<bool> targetPending { false };
+    std::atomic<bool> targetPending{false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavrinParameterFloat)
 };

@@ -47,7 +47,7 @@ void TavrinProcessor::prepareDspBypass (double rate) noexcept
 {
     const float increment = 1.0f / (0.025f * (float) rate);
 
-    for (auto* ramp : { &wetFadeIn, &dryFadeIn, &wetFadeOut, &dryFadeOut })
+    for (auto* ramp : {&wetFadeIn, &dryFadeIn, &wetFadeOut, &dryFadeOut})
         ramp->increment = increment;
 
     wetFadeIn.falling = dryFadeIn.falling = 0;
@@ -59,7 +59,7 @@ void TavrinProcessor::prepareDspBypass (double rate) noexcept
 
 void TavrinProcessor::applyDspBypassCrossfade (juce::AudioBuffer<float>& wet, juce::AudioBuffer<float>& dry, int numSamples) noexcept
 {
-    if (! dspBypassActive)
+    if (!dspBypassActive)
     {
         if (wetFadeIn.isFinished() && dryFadeOut.isFinished())
             return;

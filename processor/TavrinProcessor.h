@@ -55,7 +55,7 @@ public:
     double sampleRate = 44100.0;
     int blockSize = 256;
     juce::AudioBuffer<float> stereoBuffer, dryBuffer;
-    std::atomic<bool> parametersChanged { false };
+    std::atomic<bool> parametersChanged{false};
     int guiRefreshIntervalMs = 55;
     bool leftHandedMouse = false;
     bool accelerateGui = false;
@@ -70,7 +70,7 @@ public:
     }
 
     /** This processor's own view of the data folder and the two settings files. */
-    SettingsStore settings { SettingsKeys::productName, SettingsKeys::makerName };
+    SettingsStore settings{SettingsKeys::productName, SettingsKeys::makerName};
     // ---- end of settings and state bookkeeping ----
 
 protected:
@@ -84,7 +84,7 @@ protected:
     void syncStateFade() noexcept;
 
 private:
-    std::atomic<bool> stateFadePending { false };
+    std::atomic<bool> stateFadePending{false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavrinProcessor)
 };

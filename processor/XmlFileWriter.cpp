@@ -5,7 +5,7 @@ bool XmlFileWriter::write (const juce::XmlElement& xml, const juce::File& target
     if (target == juce::File() || target.isDirectory())
         return false;
 
-    if (! target.getParentDirectory().createDirectory().wasOk())
+    if (!target.getParentDirectory().createDirectory().wasOk())
         return false;
 
     juce::MemoryOutputStream text;
@@ -16,7 +16,7 @@ bool XmlFileWriter::write (const juce::XmlElement& xml, const juce::File& target
     {
         juce::FileOutputStream out (temporary.getFile());
 
-        if (! out.openedOk() || ! out.write (text.getData(), text.getDataSize()))
+        if (!out.openedOk() || !out.write (text.getData(), text.getDataSize()))
             return false;
 
         out.flush();
@@ -27,7 +27,7 @@ bool XmlFileWriter::write (const juce::XmlElement& xml, const juce::File& target
 
     juce::MemoryBlock written;
 
-    if (! temporary.getFile().loadFileAsData (written) || written != text.getMemoryBlock())
+    if (!temporary.getFile().loadFileAsData (written) || written != text.getMemoryBlock())
         return false;
 
     return temporary.overwriteTargetFileWithTemporary();

@@ -18,7 +18,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-    #include <xmmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace
@@ -80,7 +80,7 @@ Timing nsPerSample (bool isRamping, double seconds, Process&& process)
         best = std::min (best, ns);
     }
 
-    return { elapsed / ((double) numBlocks * blockSize), best / blockSize };
+    return {elapsed / ((double) numBlocks * blockSize), best / blockSize};
 }
 } // namespace
 
@@ -92,11 +92,13 @@ int main (int argc, char** argv)
 
     const double seconds = argc > 1 ? std::atof (argv[1]) : 5.0;
 
-    const auto scalar = [] (BandFilterNetwork& n, float* l, float* r, int count) {
+    const auto scalar = [] (BandFilterNetwork& n, float* l, float* r, int count)
+    {
         for (int i = 0; i < count; ++i)
             n.processSample (l[i], r[i]);
     };
-    const auto block = [] (BandFilterNetwork& n, float* l, float* r, int count) { n.processBlock (l, r, count); };
+    const auto block = [] (BandFilterNetwork& n, float* l, float* r, int count)
+    { n.processBlock (l, r, count); };
 
     struct Case
     {
@@ -106,10 +108,10 @@ int main (int argc, char** argv)
     };
 
     std::printf ("%-32s %10s %10s %11s\n", "case (768 kHz stereo)", "mean ns", "best ns", "real time");
-    for (const auto& c : { Case { "scalar processSample, steady", false, false },
-                           Case { "vector processBlock, steady", false, true },
-                           Case { "scalar processSample, ramping", true, false },
-                           Case { "vector processBlock, ramping", true, true } })
+    for (const auto& c : {Case{"scalar processSample, steady", false, false},
+                          Case{"vector processBlock, steady", false, true},
+                          Case{"scalar processSample, ramping", true, false},
+                          Case{"vector processBlock, ramping", true, true}})
     {
         const auto t = c.isBlock ? nsPerSample (c.isRamping, seconds, block) : nsPerSample (c.isRamping, seconds, scalar);
         std::printf ("%-32s %10.1f %10.1f %10.3fx\n", c.name, t.meanNs, t.bestNs, t.meanNs * rate * 1.0e-9);

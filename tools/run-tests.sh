@@ -4,6 +4,13 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 
 tools/setup-debian.sh || exit 1
+
+# The house layout (.clang-format) is part of the build's checks.
+if ! git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror; then
+    echo "clang-format: the files above differ from .clang-format"
+    echo "0 passed, 1 failed"
+    exit 1
+fi
 cmake -S . -B build/tests -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUAVEL_BUILD_TESTS=ON || exit 1
 cmake --build build/tests || exit 1
 

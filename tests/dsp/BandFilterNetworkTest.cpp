@@ -24,13 +24,19 @@ struct Band
 };
 
 constexpr Band bands[BandFilterNetwork::numBands] = {
-    { 31.5, 20.0, 37.0, 0.8232 },      { 63.0, 45.0, 94.0, 0.8232 },       { 125.0, 90.0, 193.0, 0.8232 },
-    { 250.0, 180.0, 356.0, 0.8232 },   { 500.0, 363.0, 726.0, 0.8232 },    { 1000.0, 666.0, 1500.0, 0.8232 },
-    { 2000.0, 1400.0, 2900.0, 0.79 },  { 4000.0, 2900.0, 5700.0, 0.79 },   { 8000.0, 5500.0, 11100.0, 0.8232 },
-    { 16000.0, 10900.0, 20000.0, 0.8232 },
+    {31.5, 20.0, 37.0, 0.8232},
+    {63.0, 45.0, 94.0, 0.8232},
+    {125.0, 90.0, 193.0, 0.8232},
+    {250.0, 180.0, 356.0, 0.8232},
+    {500.0, 363.0, 726.0, 0.8232},
+    {1000.0, 666.0, 1500.0, 0.8232},
+    {2000.0, 1400.0, 2900.0, 0.79},
+    {4000.0, 2900.0, 5700.0, 0.79},
+    {8000.0, 5500.0, 11100.0, 0.8232},
+    {16000.0, 10900.0, 20000.0, 0.8232},
 };
 
-constexpr double boost = 6.309573; // +16 dB
+constexpr double boost = 6.309573;            // +16 dB
 const double erfSlope = 2.0 / std::sqrt (pi); // erf(x) = 2x / sqrt(pi) for small x
 
 struct Gains
@@ -64,10 +70,7 @@ double bandResponse (int k, double hz, double rate, double firstResonance, doubl
     const double lowPass = std::min (bands[k].lowPassHz, cap);
     const double r1 = 1.0 - firstResonance;
     const double r2 = 1.0 - secondResonance;
-    return std::abs (sectionResponse (Section::highPass, highPass, r1, hz, rate)
-                     * sectionResponse (Section::lowPass, lowPass, r1, hz, rate)
-                     * sectionResponse (Section::highPass, highPass, r2, hz, rate)
-                     * sectionResponse (Section::lowPass, lowPass, r2, hz, rate));
+    return std::abs (sectionResponse (Section::highPass, highPass, r1, hz, rate) * sectionResponse (Section::lowPass, lowPass, r1, hz, rate) * sectionResponse (Section::highPass, highPass, r2, hz, rate) * sectionResponse (Section::lowPass, lowPass, r2, hz, rate));
 }
 
 double bandResponse (int k, double hz, double rate)
@@ -112,7 +115,7 @@ TEST (BandFilterNetwork, SelectedBandMatchesTheAnalyticResponseOfItsFourSections
     {
         // Half and double the label frequency; 32 kHz is beyond Nyquist, so band 9 uses 21 kHz.
         const double label = bands[k].labelHz;
-        for (const double hz : { 0.5 * label, label, k == 9 ? 21000.0 : 2.0 * label })
+        for (const double hz : {0.5 * label, label, k == 9 ? 21000.0 : 2.0 * label})
         {
             SCOPED_TRACE ("band " + std::to_string (k) + " at " + std::to_string (hz) + " Hz");
             BandFilterNetwork network;
@@ -139,9 +142,9 @@ TEST (BandFilterNetwork, LinearPassesTheInputUnchangedAndBandBypassWithKnobsAtZe
 
     // The owner turns "Band Bypass" into selection gain 0 for the selected band.
     const Case cases[] = {
-        { "LINEAR, every band gain 0", 1.0f, -1, 0.0f, true },
-        { "band 3 selected, Band Bypass on", 0.0f, 3, 0.0f, false },
-        { "band 9 selected, Band Bypass on", 0.0f, 9, 0.0f, false },
+        {"LINEAR, every band gain 0", 1.0f, -1, 0.0f, true},
+        {"band 3 selected, Band Bypass on", 0.0f, 3, 0.0f, false},
+        {"band 9 selected, Band Bypass on", 0.0f, 9, 0.0f, false},
     };
 
     for (const auto& c : cases)
@@ -179,11 +182,11 @@ TEST (BandFilterNetwork, BandGainIsKnobPlusSelectionCappedAtPointNineNine)
     };
 
     const Case cases[] = {
-        { 0.2475f, 0.0f, 0.2475 }, // knob at 0.5: 0.5^2 x 0.99
-        { 0.99f, 0.0f, 0.99 },
-        { 0.3f, 0.5f, 0.8 },
-        { 0.0f, 1.0f, 0.99 }, // selected band: 1 capped
-        { 0.5f, 1.0f, 0.99 },
+        {0.2475f, 0.0f, 0.2475}, // knob at 0.5: 0.5^2 x 0.99
+        {0.99f, 0.0f, 0.99},
+        {0.3f, 0.5f, 0.8},
+        {0.0f, 1.0f, 0.99}, // selected band: 1 capped
+        {0.5f, 1.0f, 0.99},
     };
 
     constexpr double rate = 48000.0;
@@ -217,13 +220,13 @@ TEST (BandFilterNetwork, ImpedanceSetsTheResonanceOfEverySectionOfABand)
     constexpr double rate = 48000.0;
     constexpr int k = 6; // built with resonance 0.79, so every case changes it
 
-    for (const auto& c : { Case { 0.0, 0.666f }, Case { 0.5, 0.666f }, Case { 1.0, 0.15f } })
+    for (const auto& c : {Case{0.0, 0.666f}, Case{0.5, 0.666f}, Case{1.0, 0.15f}})
     {
         const double i = c.impedance * c.impedance;
         const double first = 0.8148 * i;
         const double second = 0.8064 * i;
 
-        for (const double hz : { 1000.0, 2000.0, 4000.0 })
+        for (const double hz : {1000.0, 2000.0, 4000.0})
         {
             SCOPED_TRACE ("impedance " + std::to_string (c.impedance) + " at " + std::to_string (hz) + " Hz");
             BandFilterNetwork network;
@@ -242,9 +245,9 @@ TEST (BandFilterNetwork, ImpedanceSetsTheResonanceOfEverySectionOfABand)
 
 TEST (BandFilterNetwork, LimiterKeepsEachChannelWithinTheErrorFunctionBound)
 {
-    for (const float amplitude : { 0.5f, 4.0f, 1000.0f })
+    for (const float amplitude : {0.5f, 4.0f, 1000.0f})
     {
-        for (const float dryWeight : { 0.0f, 0.5f })
+        for (const float dryWeight : {0.0f, 0.5f})
         {
             SCOPED_TRACE ("input amplitude " + std::to_string (amplitude) + ", dry weight " + std::to_string (dryWeight));
             BandFilterNetwork network;
@@ -283,13 +286,13 @@ TEST (BandFilterNetwork, LimiterKeepsEachChannelWithinTheErrorFunctionBound)
 
 TEST (BandFilterNetwork, ResponseMatchesTheAnalyticOneAtEveryHostRateAndOversamplingFactor)
 {
-    for (const double hostRate : { 44100.0, 48000.0, 96000.0 })
+    for (const double hostRate : {44100.0, 48000.0, 96000.0})
     {
-        for (const int factor : { 1, 2, 4, 8, 16 })
+        for (const int factor : {1, 2, 4, 8, 16})
         {
             const double rate = hostRate * factor;
 
-            for (const int k : { 0, 5, 9 })
+            for (const int k : {0, 5, 9})
             {
                 SCOPED_TRACE (std::to_string (hostRate) + " Hz x " + std::to_string (factor) + ", band " + std::to_string (k));
                 BandFilterNetwork network;
@@ -337,15 +340,19 @@ TEST (BandFilterNetwork, BlockPathEqualsTheScalarReferenceOnNoiseThroughEveryRam
         std::function<void (BandFilterNetwork&)> change;
     };
 
-    const auto select = [] (int band) {
-        return [band] (BandFilterNetwork& n) {
+    const auto select = [] (int band)
+    {
+        return [band] (BandFilterNetwork& n)
+        {
             n.dryWeight.setTargetValue (band < 0 ? 1.0f : 0.0f);
             for (int k = 0; k < BandFilterNetwork::numBands; ++k)
                 n.selectionGains[(size_t) k].setTargetValue (k == band ? n.passGain : 0.0f);
         };
     };
-    const auto impedance = [] (double v) {
-        return [v] (BandFilterNetwork& n) {
+    const auto impedance = [] (double v)
+    {
+        return [v] (BandFilterNetwork& n)
+        {
             const double i = v * v;
             n.setBandResonances ((float) (0.8148 * i), (float) (0.8064 * i));
             n.inputGain.setTargetValue (i > 0.5 ? (float) ((i - 0.5) * -0.516) * 2.0f + 0.666f : 0.666f);
@@ -353,21 +360,23 @@ TEST (BandFilterNetwork, BlockPathEqualsTheScalarReferenceOnNoiseThroughEveryRam
     };
 
     const Step steps[] = {
-        { 700, impedance (0.3) },
-        { 1, select (4) },
-        { 333, [] (BandFilterNetwork& n) { n.bandGains[2].setTargetValue (0.5f); } },
-        { 1000, impedance (1.0) },
-        { 4096, [] (BandFilterNetwork&) {} },
-        { 129, select (-1) },
-        { 2000, [] (BandFilterNetwork& n) {
+        {700, impedance (0.3)},
+        {1, select (4)},
+        {333, [] (BandFilterNetwork& n)
+         { n.bandGains[2].setTargetValue (0.5f); }},
+        {1000, impedance (1.0)},
+        {4096, [] (BandFilterNetwork&) {}},
+        {129, select (-1)},
+        {2000, [] (BandFilterNetwork& n)
+         {
              n.passGain = 0.0f;
              n.bandGains[7].setTargetValue (0.99f);
-         } },
-        { 777, select (8) },
-        { 3000, impedance (0.0) },
+         }},
+        {777, select (8)},
+        {3000, impedance (0.0)},
     };
 
-    for (const double rate : { 48000.0, 768000.0 })
+    for (const double rate : {48000.0, 768000.0})
     {
         SCOPED_TRACE (rate);
         BandFilterNetwork reference;
@@ -394,7 +403,7 @@ TEST (BandFilterNetwork, BlockPathEqualsTheScalarReferenceOnNoiseThroughEveryRam
 
             float peak = 0.0f;
             for (int n = 0; n < step.numSamples; ++n)
-                peak = std::max ({ peak, std::abs (refLeft[(size_t) n]), std::abs (refRight[(size_t) n]) });
+                peak = std::max ({peak, std::abs (refLeft[(size_t) n]), std::abs (refRight[(size_t) n])});
 
             for (int n = 0; n < step.numSamples; ++n)
             {
@@ -416,7 +425,7 @@ TEST (BandFilterNetwork, ExtremeResonanceSettingsKeepTheOutputFinite)
         float second;
     };
 
-    for (const auto& c : { Case { 1.0f, 1.0f }, Case { -5.0f, 2.0f }, Case { nan, inf } })
+    for (const auto& c : {Case{1.0f, 1.0f}, Case{-5.0f, 2.0f}, Case{nan, inf}})
     {
         SCOPED_TRACE (std::to_string (c.first) + ", " + std::to_string (c.second));
         BandFilterNetwork network;

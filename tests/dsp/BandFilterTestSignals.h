@@ -31,9 +31,12 @@ inline std::complex<double> sectionResponse (Section section, double cutoffHz, d
 
     switch (section)
     {
-        case Section::lowPass:  return 1.0 / denominator;
-        case Section::bandPass: return s / denominator;
-        case Section::highPass: return s * s / denominator;
+        case Section::lowPass:
+            return 1.0 / denominator;
+        case Section::bandPass:
+            return s / denominator;
+        case Section::highPass:
+            return s * s / denominator;
     }
 
     return {};

@@ -21,7 +21,7 @@ Accuracy measure (Block block, Reference reference)
     std::vector<float> x;
     for (double v = -12.0; v <= 12.0; v += 0.000731)
         x.push_back ((float) v);
-    for (float tiny : { 1.0e-30f, -1.0e-20f, 1.0e-8f, -3.0e-5f, 0.0f, 1.0e3f, -1.0e30f })
+    for (float tiny : {1.0e-30f, -1.0e-20f, 1.0e-8f, -3.0e-5f, 0.0f, 1.0e3f, -1.0e30f})
         x.push_back (tiny);
 
     auto y = x;
@@ -42,14 +42,16 @@ Accuracy measure (Block block, Reference reference)
 
 TEST (FastMath, TanhIsWithinAFewUlpsOfTheLibraryEverywhere)
 {
-    const auto a = measure (FastMath::tanhInPlace, [] (double v) { return std::tanh (v); });
+    const auto a = measure (FastMath::tanhInPlace, [] (double v)
+                            { return std::tanh (v); });
     EXPECT_LT (a.maxAbsolute, 2.5e-7);
     EXPECT_LT (a.maxRelative, 5.0e-7);
 }
 
 TEST (FastMath, ErfIsWithinAFewUlpsOfTheLibraryEverywhere)
 {
-    const auto a = measure (FastMath::erfInPlace, [] (double v) { return std::erf (v); });
+    const auto a = measure (FastMath::erfInPlace, [] (double v)
+                            { return std::erf (v); });
     EXPECT_LT (a.maxAbsolute, 2.5e-7);
     EXPECT_LT (a.maxRelative, 5.0e-7);
 }

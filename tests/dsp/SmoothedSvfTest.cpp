@@ -64,25 +64,34 @@ TEST (SmoothedSvf, EveryModeMatchesTheAnalyticResponseOfTheTrapezoidalFilter)
         std::function<std::complex<double> (double hz)> response;
     };
 
-    const auto lp = [&] (double hz) { return sectionResponse (Section::lowPass, cutoff, damping, hz, rate); };
-    const auto bp = [&] (double hz) { return sectionResponse (Section::bandPass, cutoff, damping, hz, rate); };
-    const auto hp = [&] (double hz) { return sectionResponse (Section::highPass, cutoff, damping, hz, rate); };
+    const auto lp = [&] (double hz)
+    { return sectionResponse (Section::lowPass, cutoff, damping, hz, rate); };
+    const auto bp = [&] (double hz)
+    { return sectionResponse (Section::bandPass, cutoff, damping, hz, rate); };
+    const auto hp = [&] (double hz)
+    { return sectionResponse (Section::highPass, cutoff, damping, hz, rate); };
 
     const Case cases[] = {
-        { SmoothedSvf::lowPass, lp },
-        { SmoothedSvf::bandPass, bp },
-        { SmoothedSvf::highPass, hp },
-        { SmoothedSvf::unityBandPass, [&] (double hz) { return 2.0 * damping * bp (hz); } },
-        { SmoothedSvf::bandGain, [&] (double hz) { return 1.0 + gain * 2.0 * damping * bp (hz); } },
-        { SmoothedSvf::notch, [&] (double hz) { return 1.0 - 2.0 * damping * bp (hz); } },
-        { SmoothedSvf::allPass, [&] (double hz) { return 1.0 - 4.0 * damping * bp (hz); } },
-        { SmoothedSvf::peak, [&] (double hz) { return lp (hz) - hp (hz); } },
-        { 8, [] (double) { return std::complex<double> {}; } },
+        {SmoothedSvf::lowPass, lp},
+        {SmoothedSvf::bandPass, bp},
+        {SmoothedSvf::highPass, hp},
+        {SmoothedSvf::unityBandPass, [&] (double hz)
+         { return 2.0 * damping * bp (hz); }},
+        {SmoothedSvf::bandGain, [&] (double hz)
+         { return 1.0 + gain * 2.0 * damping * bp (hz); }},
+        {SmoothedSvf::notch, [&] (double hz)
+         { return 1.0 - 2.0 * damping * bp (hz); }},
+        {SmoothedSvf::allPass, [&] (double hz)
+         { return 1.0 - 4.0 * damping * bp (hz); }},
+        {SmoothedSvf::peak, [&] (double hz)
+         { return lp (hz) - hp (hz); }},
+        {8, [] (double)
+         { return std::complex<double>{}; }},
     };
 
     for (const auto& c : cases)
     {
-        for (const double hz : { 250.0, 1000.0, 4000.0 })
+        for (const double hz : {250.0, 1000.0, 4000.0})
         {
             SCOPED_TRACE ("mode " + std::to_string (c.mode) + " at " + std::to_string (hz) + " Hz");
             auto filter = makeFilter (c.mode, rate, (float) cutoff, (float) resonance, (float) gain);
@@ -101,13 +110,13 @@ TEST (SmoothedSvf, CutoffIsHeldBetweenOneHertzAndJustBelowNyquist)
     };
 
     const Case cases[] = {
-        { 44100.0, 0.5f, 1.0f },
-        { 44100.0, 30000.0f, 22000.0f }, // the absolute cap
-        { 32000.0, 30000.0f, 15999.0f }, // (rate - 2) / 2
-        { 32000.0, 16000.0f, 15999.0f }, // Nyquist itself
-        { 48000.0, 1000.0f, 1000.0f },
-        { 48000.0, std::numeric_limits<float>::infinity(), 22000.0f },
-        { 8000.0, -50.0f, 1.0f },
+        {44100.0, 0.5f, 1.0f},
+        {44100.0, 30000.0f, 22000.0f}, // the absolute cap
+        {32000.0, 30000.0f, 15999.0f}, // (rate - 2) / 2
+        {32000.0, 16000.0f, 15999.0f}, // Nyquist itself
+        {48000.0, 1000.0f, 1000.0f},
+        {48000.0, std::numeric_limits<float>::infinity(), 22000.0f},
+        {8000.0, -50.0f, 1.0f},
     };
 
     for (const auto& c : cases)
@@ -134,7 +143,7 @@ TEST (SmoothedSvf, RisingSampleRateRestoresTheNominalCutoffThatALowRateCapped)
     EXPECT_FALSE (filter.isSmoothing());
 
     // At the restored cutoff a low-pass with damping R has gain 1 / (2R) = 1.
-    for (const double hz : { 10000.0, 20000.0, 30000.0 })
+    for (const double hz : {10000.0, 20000.0, 30000.0})
     {
         SCOPED_TRACE (hz);
         EXPECT_NEAR (measureGain (filter, 96000.0, hz, 0.02),
@@ -156,33 +165,47 @@ TEST (SmoothedSvf, DegenerateSettingsLeaveTheFilterDampedAndFinite)
     };
 
     const Case cases[] = {
-        { "resonance 1", [] (SmoothedSvf& f) { f.setResonance (1.0f); } },
-        { "resonance 1 at once", [] (SmoothedSvf& f) { f.setResonanceNow (true, 1.0f); } },
-        { "resonance above 1", [] (SmoothedSvf& f) { f.setResonance (3.0f); } },
-        { "Q of 0", [] (SmoothedSvf& f) { f.setQ (0.0f); } },
-        { "negative Q", [] (SmoothedSvf& f) { f.setQ (-2.0f); } },
-        { "infinite Q", [=] (SmoothedSvf& f) { f.setQ (inf); } },
-        { "cutoff at Nyquist", [] (SmoothedSvf& f) { f.setFrequency (24000.0f); } },
-        { "cutoff far above Nyquist at once", [] (SmoothedSvf& f) { f.setFrequencyNow (true, 1.0e9f); } },
-        { "all at once out of range", [] (SmoothedSvf& f) { f.setAll (SmoothedSvf::bandPass, 30000.0f, 1.0f, 0.0f); } },
-        { "MIDI note far above Nyquist", [] (SmoothedSvf& f) { f.setMidiNote (200.0f); } },
-        { "NaN everywhere", [=] (SmoothedSvf& f) {
+        {"resonance 1", [] (SmoothedSvf& f)
+         { f.setResonance (1.0f); }},
+        {"resonance 1 at once", [] (SmoothedSvf& f)
+         { f.setResonanceNow (true, 1.0f); }},
+        {"resonance above 1", [] (SmoothedSvf& f)
+         { f.setResonance (3.0f); }},
+        {"Q of 0", [] (SmoothedSvf& f)
+         { f.setQ (0.0f); }},
+        {"negative Q", [] (SmoothedSvf& f)
+         { f.setQ (-2.0f); }},
+        {"infinite Q", [=] (SmoothedSvf& f)
+         { f.setQ (inf); }},
+        {"cutoff at Nyquist", [] (SmoothedSvf& f)
+         { f.setFrequency (24000.0f); }},
+        {"cutoff far above Nyquist at once", [] (SmoothedSvf& f)
+         { f.setFrequencyNow (true, 1.0e9f); }},
+        {"all at once out of range", [] (SmoothedSvf& f)
+         { f.setAll (SmoothedSvf::bandPass, 30000.0f, 1.0f, 0.0f); }},
+        {"MIDI note far above Nyquist", [] (SmoothedSvf& f)
+         { f.setMidiNote (200.0f); }},
+        {"NaN everywhere", [=] (SmoothedSvf& f)
+         {
              f.setFrequency (nan);
              f.setResonance (nan);
              f.setQ (nan);
              f.setGain (nan);
              f.setMidiNote (nan);
-         } },
-        { "rate drop below the cutoff, then reset", [] (SmoothedSvf& f) {
+         }},
+        {"rate drop below the cutoff, then reset", [] (SmoothedSvf& f)
+         {
              f.setFrequency (20000.0f);
              f.setSampleRate (32000.0);
              f.reset (true);
-         } },
-        { "reset without coefficients", [] (SmoothedSvf& f) { f.reset (false); } },
-        { "zero-length ramps", [] (SmoothedSvf& f) {
+         }},
+        {"reset without coefficients", [] (SmoothedSvf& f)
+         { f.reset (false); }},
+        {"zero-length ramps", [] (SmoothedSvf& f)
+         {
              f.setRampSeconds (0.0f);
              f.setResonance (1.0f);
-         } },
+         }},
     };
 
     for (const auto& c : cases)
@@ -233,7 +256,7 @@ TEST (SmoothedSvf, RampsLastTheSinglePrecisionTenMillisecondsAndMoveLinearly)
         int steps;
     };
 
-    for (const auto& c : { Case { 44100.0, 440 }, Case { 48000.0, 479 }, Case { 96000.0, 959 } })
+    for (const auto& c : {Case{44100.0, 440}, Case{48000.0, 479}, Case{96000.0, 959}})
     {
         SCOPED_TRACE (c.rate);
         auto filter = makeFilter (SmoothedSvf::lowPass, c.rate, 1000.0f, 0.2f);

@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     auto& fuzz = FuzzProcessor::get();
 
     fuzz.writeSeedsIfAsked ([&fuzz] (const std::string& folder)
-    {
+                            {
         const auto writeChunk = [&] (const std::string& name)
         {
             juce::MemoryBlock chunk;
@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
         writeChunk ("default.chunk");
         fuzz.setDistinctState();
-        writeChunk ("distinct.chunk");
-    });
+        writeChunk ("distinct.chunk"); });
 
     return 0;
 }
@@ -30,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     fuzz.resetState();
     FuzzInputs::restoreChunk (fuzz.processor(), data, size);
 
-    if (! FuzzInputs::processorIsHealthy (fuzz.processor()))
+    if (!FuzzInputs::processorIsHealthy (fuzz.processor()))
         __builtin_trap();
 
     return 0;

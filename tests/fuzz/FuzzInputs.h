@@ -20,7 +20,7 @@ inline bool processorIsHealthy (Quavel& q)
     {
         const float v = p->getValue();
 
-        if (! std::isfinite (v) || v < 0.0f || v > 1.0f)
+        if (!std::isfinite (v) || v < 0.0f || v > 1.0f)
             return false;
     }
 
@@ -35,7 +35,7 @@ inline bool processorIsHealthy (Quavel& q)
 
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 64; ++i)
-            if (! std::isfinite (buffer.getSample (ch, i)))
+            if (!std::isfinite (buffer.getSample (ch, i)))
                 return false;
 
     return true;

@@ -51,7 +51,7 @@ public:
             parameters[i]->setValueNotifyingHost ((float) (i + 1) / 25.0f);
 
         quavel->circuitView = true;
-        quavel->setLockedParameterNames ({ "Mix", "Band 63 Hz" });
+        quavel->setLockedParameterNames ({"Mix", "Band 63 Hz"});
         quavel->presetName = "/home/someone/presets/Warm.zbp";
     }
 
@@ -64,7 +64,8 @@ private:
             dataFolder = pattern;
 
         setenv ("XDG_DATA_HOME", dataFolder.c_str(), 1);
-        std::atexit ([] { std::error_code ignored; std::filesystem::remove_all (get().dataFolder, ignored); });
+        std::atexit ([]
+                     { std::error_code ignored; std::filesystem::remove_all (get().dataFolder, ignored); });
 
         juceRuntime = new juce::ScopedJuceInitialiser_GUI();
         quavel = new Quavel();

@@ -7,11 +7,10 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     auto& fuzz = FuzzProcessor::get();
 
     fuzz.writeSeedsIfAsked ([&fuzz] (const std::string& folder)
-    {
+                            {
         fuzz.processor().savePresetFile (juce::File (juce::String (folder + "/default.zbp")));
         fuzz.setDistinctState();
-        fuzz.processor().savePresetFile (juce::File (juce::String (folder + "/distinct.zbp")));
-    });
+        fuzz.processor().savePresetFile (juce::File (juce::String (folder + "/distinct.zbp"))); });
 
     return 0;
 }
@@ -22,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     fuzz.resetState();
     FuzzInputs::restorePreset (fuzz.processor(), fuzz.folder() + "/input.zbp", data, size);
 
-    if (! FuzzInputs::processorIsHealthy (fuzz.processor()))
+    if (!FuzzInputs::processorIsHealthy (fuzz.processor()))
         __builtin_trap();
 
     return 0;

@@ -132,10 +132,15 @@ TEST_F (AudioPath, UnityGainsAtOversamplingOffReturnTheInput)
 
 TEST_F (AudioPath, InputAndOutputGainsScaleTheSignal)
 {
-    struct Case { int index; const char* text; float gain; };
-    for (const auto& c : { Case { HostIndex::input, "+6", std::pow (10.0f, 0.3f) },
-                           Case { HostIndex::output, "+6", std::pow (10.0f, 0.3f) },
-                           Case { HostIndex::output, "-12", std::pow (10.0f, -0.6f) } })
+    struct Case
+    {
+        int index;
+        const char* text;
+        float gain;
+    };
+    for (const auto& c : {Case{HostIndex::input, "+6", std::pow (10.0f, 0.3f)},
+                          Case{HostIndex::output, "+6", std::pow (10.0f, 0.3f)},
+                          Case{HostIndex::output, "-12", std::pow (10.0f, -0.6f)}})
     {
         SCOPED_TRACE (std::to_string (c.index) + " " + c.text);
         auto plugin = loadTransparent();
@@ -197,7 +202,7 @@ TEST_F (AudioPath, DspBypassCrossfadesOverTwentyFiveMilliseconds)
     plugin->process (dc, out, 256);
 
     // The fade is linear from wet to dry over 1200 samples (25 ms at 48 kHz).
-    for (int i : { 0, 300, 600, 900 })
+    for (int i : {0, 300, 600, 900})
         EXPECT_NEAR (out[0][(size_t) i], wet + (0.25f - wet) * (float) i / 1200.0f, 2.0e-3f) << i;
     for (size_t i = 1201; i < out[0].size(); ++i)
         ASSERT_FLOAT_EQ (out[0][i], 0.25f) << i;
@@ -210,7 +215,7 @@ TEST_F (AudioPath, DspBypassCrossfadesOverTwentyFiveMilliseconds)
 
 TEST_F (AudioPath, BypassedAudioIsTheInputDelayedByTheReportedLatency)
 {
-    for (int k : { 0, 2, 4 })
+    for (int k : {0, 2, 4})
     {
         SCOPED_TRACE ("oversampling choice " + std::to_string (k));
         auto plugin = loadPlugin();
@@ -230,8 +235,11 @@ TEST_F (AudioPath, BypassedAudioIsTheInputDelayedByTheReportedLatency)
 
 TEST_F (AudioPath, MonoLayoutsFeedBothChainChannelsFromTheOneInput)
 {
-    struct Case { int outs; };
-    for (const auto& c : { Case { 1 }, Case { 2 } })
+    struct Case
+    {
+        int outs;
+    };
+    for (const auto& c : {Case{1}, Case{2}})
     {
         SCOPED_TRACE (c.outs);
         auto plugin = loadTransparent (48000.0, 256, 1, c.outs);
@@ -275,7 +283,7 @@ TEST_F (AudioPath, AnyRateAndBlockSizeGivesCleanOutputFromSilenceAndFullScale)
     std::mt19937 rng (3);
     std::uniform_int_distribution<int> blockDist (1, 8192);
 
-    for (double rate : { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
+    for (double rate : {22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0})
     {
         SCOPED_TRACE (rate);
         auto plugin = loadPlugin (rate, 512);
@@ -289,7 +297,7 @@ TEST_F (AudioPath, AnyRateAndBlockSizeGivesCleanOutputFromSilenceAndFullScale)
         {
             plugin->setParameter (HostIndex::oversampling, oversamplingValue (k));
 
-            for (const auto& signal : { silence (2, 12000), Signal (2, std::vector<float> (12000, 1.0f)) })
+            for (const auto& signal : {silence (2, 12000), Signal (2, std::vector<float> (12000, 1.0f))})
             {
                 const int block = blockDist (rng); // larger than prepared half the time
                 Signal out;

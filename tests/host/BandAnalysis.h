@@ -25,20 +25,20 @@ struct Band
     double lowPassHz;
 };
 
-constexpr std::array<Band, numBands> bands { {
-    { 31.5, 20.0, 37.0 },
-    { 63.0, 45.0, 94.0 },
-    { 125.0, 90.0, 193.0 },
-    { 250.0, 180.0, 356.0 },
-    { 500.0, 363.0, 726.0 },
-    { 1000.0, 666.0, 1500.0 },
-    { 2000.0, 1400.0, 2900.0 },
-    { 4000.0, 2900.0, 5700.0 },
-    { 8000.0, 5500.0, 11100.0 },
-    { 16000.0, 10900.0, 20000.0 },
-} };
+constexpr std::array<Band, numBands> bands{{
+    {31.5, 20.0, 37.0},
+    {63.0, 45.0, 94.0},
+    {125.0, 90.0, 193.0},
+    {250.0, 180.0, 356.0},
+    {500.0, 363.0, 726.0},
+    {1000.0, 666.0, 1500.0},
+    {2000.0, 1400.0, 2900.0},
+    {4000.0, 2900.0, 5700.0},
+    {8000.0, 5500.0, 11100.0},
+    {16000.0, 10900.0, 20000.0},
+}};
 
-constexpr double inputBoost = 6.309573; // the bank's fixed +16 dB
+constexpr double inputBoost = 6.309573;       // the bank's fixed +16 dB
 const double erfSlope = 2.0 / std::sqrt (pi); // erf(x) = 2x / sqrt(pi) (1 - x^2 / 3 + ...)
 
 /** A gain parameter's gain at normalised p: the geometric law over 0.063096 .. 15.848932, in single precision. */
@@ -60,7 +60,7 @@ struct Bank
     int frequency = 5; // "Frequency" choice: 0 LINEAR, k = 1 .. 10 selects band k - 1
     bool isBandBypassed = false;
     float impedance = 0.5f;
-    std::array<float, numBands> knobs {};
+    std::array<float, numBands> knobs{};
 };
 
 /** Resonances of a band's first and second sections and the bank gain that "Impedance" sets. */
@@ -75,14 +75,14 @@ inline ImpedanceLaw impedanceLaw (float impedance)
 {
     const float i = impedance * impedance;
     const double bankGain = i > 0.5f ? 2.0 * ((i - 0.5) * -0.516) + 0.666 : 0.666;
-    return { (double) (float) (0.8148 * i), (double) (float) (0.8064 * i), bankGain };
+    return {(double) (float) (0.8148 * i), (double) (float) (0.8064 * i), bankGain};
 }
 
 /** Gain of a band knob at v, plus the selection's unit gain when selected, capped at 0.99. */
 inline double bandGain (const Bank& bank, int k)
 {
     const double v = bank.knobs[(size_t) k];
-    const bool isSelected = bank.frequency == k + 1 && ! bank.isBandBypassed;
+    const bool isSelected = bank.frequency == k + 1 && !bank.isBandBypassed;
     return std::min (v * v * 0.99 + (isSelected ? 1.0 : 0.0), 0.99);
 }
 
@@ -106,7 +106,7 @@ inline std::complex<double> bandResponse (int k, float impedance, double hz, dou
     const auto& b = bands[(size_t) k];
     std::complex<double> h (1.0);
 
-    for (const double resonance : { law.firstResonance, law.secondResonance })
+    for (const double resonance : {law.firstResonance, law.secondResonance})
     {
         const double damping = 1.0 - resonance;
         h *= sectionResponse (true, b.highPassHz, damping, hz, rate) * sectionResponse (false, b.lowPassHz, damping, hz, rate);
@@ -157,14 +157,14 @@ struct Setting
 /** The host settings of a bank, with SoftClip off and the given oversampling choice (0 OFF .. 4 16X). */
 inline std::vector<Setting> settingsOf (const Bank& bank, int oversampling = 0)
 {
-    std::vector<Setting> settings { { HostIndex::frequency, (float) bank.frequency / 10.0f },
-                                    { HostIndex::bandBypass, bank.isBandBypassed ? 1.0f : 0.0f },
-                                    { HostIndex::impedance, bank.impedance },
-                                    { HostIndex::softClip, 0.0f },
-                                    { HostIndex::oversampling, oversamplingValue (oversampling) } };
+    std::vector<Setting> settings{{HostIndex::frequency, (float) bank.frequency / 10.0f},
+                                  {HostIndex::bandBypass, bank.isBandBypassed ? 1.0f : 0.0f},
+                                  {HostIndex::impedance, bank.impedance},
+                                  {HostIndex::softClip, 0.0f},
+                                  {HostIndex::oversampling, oversamplingValue (oversampling)}};
 
     for (int k = 0; k < numBands; ++k)
-        settings.push_back ({ HostIndex::firstBand + k, bank.knobs[(size_t) k] });
+        settings.push_back ({HostIndex::firstBand + k, bank.knobs[(size_t) k]});
 
     return settings;
 }
@@ -203,7 +203,7 @@ inline Signal sine (double rate, double hz, double amplitude, int numSamples)
     std::vector<float> x ((size_t) numSamples);
     for (int n = 0; n < numSamples; ++n)
         x[(size_t) n] = (float) (amplitude * std::sin (2.0 * pi * std::fmod (hz * n / rate, 1.0)));
-    return { x, x };
+    return {x, x};
 }
 
 /** Amplitude of the hz component of y[first..end), by a least-squares fit of a sin + b cos. */
@@ -242,7 +242,7 @@ inline StereoGain measureGain (Vst2Plugin& plugin, double rate, double hz, doubl
     const int length = first + (int) (std::max (8.0 / hz, 0.03) * rate);
     Signal out;
     plugin.process (sine (rate, hz, amplitude, length), out, blockSize);
-    return { fitAmplitude (out[0], rate, hz, (size_t) first) / amplitude, fitAmplitude (out[1], rate, hz, (size_t) first) / amplitude };
+    return {fitAmplitude (out[0], rate, hz, (size_t) first) / amplitude, fitAmplitude (out[1], rate, hz, (size_t) first) / amplitude};
 }
 
 inline double decibels (double gain)

@@ -18,8 +18,7 @@ std::string describe (const Bank& bank, double hz = 0.0)
         if (bank.knobs[(size_t) k] != 0.0f)
             knobs += " knob" + std::to_string (k) + "=" + std::to_string (bank.knobs[(size_t) k]);
 
-    return "Frequency " + std::to_string (bank.frequency) + (bank.isBandBypassed ? " bypassed" : "") + " impedance "
-           + std::to_string (bank.impedance) + knobs + (hz > 0.0 ? " at " + std::to_string (hz) + " Hz" : "");
+    return "Frequency " + std::to_string (bank.frequency) + (bank.isBandBypassed ? " bypassed" : "") + " impedance " + std::to_string (bank.impedance) + knobs + (hz > 0.0 ? " at " + std::to_string (hz) + " Hz" : "");
 }
 
 // Relative error allowed without oversampling: the float filters against the double formula.
@@ -43,7 +42,7 @@ TEST_F (BandResponse, EachSelectedBandMatchesItsFourSectionsAtHalfItsLabelItsLab
 
         // Double the top label is past Nyquist: 21 kHz stands in for it.
         const double label = bands[(size_t) k].labelHz;
-        for (const double hz : { 0.5 * label, label, k == 9 ? 21000.0 : 2.0 * label })
+        for (const double hz : {0.5 * label, label, k == 9 ? 21000.0 : 2.0 * label})
         {
             SCOPED_TRACE (describe (bank, hz));
             expectGainNear (measureGain (*plugin, rate, hz, settleSeconds (bank)), expectedGain (bank, hz, rate), directTolerance);
@@ -63,9 +62,9 @@ TEST_F (BandResponse, LinearWithEveryBandGainAtZeroPassesTheInputScaledByInputAn
 
     // Any level: with every band silent the limiter sees 0, so the full-scale rows stay linear too.
     const Case cases[] = {
-        { 48000.0, 0.5f, 0.5f, 0.5f },
-        { 44100.0, 1.0f, 0.5f, 1.0f },
-        { 96000.0, 0.0f, 1.0f, 1.0f },
+        {48000.0, 0.5f, 0.5f, 0.5f},
+        {44100.0, 1.0f, 0.5f, 1.0f},
+        {96000.0, 0.0f, 1.0f, 1.0f},
     };
 
     for (const auto& c : cases)
@@ -75,7 +74,7 @@ TEST_F (BandResponse, LinearWithEveryBandGainAtZeroPassesTheInputScaledByInputAn
         bank.frequency = 0;
         bank.impedance = c.impedance;
         auto settings = settingsOf (bank);
-        settings.push_back ({ HostIndex::input, c.inputValue });
+        settings.push_back ({HostIndex::input, c.inputValue});
         auto plugin = loadPrepared (c.rate, 256, settings);
         ASSERT_NE (plugin, nullptr);
 
@@ -99,14 +98,14 @@ TEST_F (BandResponse, BandBypassWithTheSelectedKnobAtZeroIsSilent)
         int oversampling;
     };
 
-    for (const auto& c : { Case { 1, 0 }, Case { 5, 0 }, Case { 10, 0 }, Case { 5, 2 }, Case { 10, 4 } })
+    for (const auto& c : {Case{1, 0}, Case{5, 0}, Case{10, 0}, Case{5, 2}, Case{10, 4}})
     {
         SCOPED_TRACE ("Frequency " + std::to_string (c.frequency) + ", oversampling " + std::to_string (c.oversampling));
         Bank bank;
         bank.frequency = c.frequency;
         bank.isBandBypassed = true;
         auto settings = settingsOf (bank, c.oversampling);
-        settings.push_back ({ HostIndex::input, 1.0f }); // +24 dB, so any leak would show
+        settings.push_back ({HostIndex::input, 1.0f}); // +24 dB, so any leak would show
         auto plugin = loadPrepared (48000.0, 256, settings);
         ASSERT_NE (plugin, nullptr);
 
@@ -132,15 +131,15 @@ TEST_F (BandResponse, BandGainIsTheSquareOfItsKnobTimesPointNineNineSummedWithTh
 
     const Case cases[] = {
         // Band Bypass on: the selected band carries its knob gain alone.
-        { 6, true, 5, 0.25f, 1000.0 },
-        { 6, true, 5, 0.5f, 1000.0 },
-        { 6, true, 5, 1.0f, 1000.0 },
-        { 6, true, 5, 0.5f, 2000.0 },
+        {6, true, 5, 0.25f, 1000.0},
+        {6, true, 5, 0.5f, 1000.0},
+        {6, true, 5, 1.0f, 1000.0},
+        {6, true, 5, 0.5f, 2000.0},
         // An unselected band's knob adds to the selected band (Band Bypass off) ...
-        { 3, false, 5, 0.7f, 1000.0 },
+        {3, false, 5, 0.7f, 1000.0},
         // ... and to the dry signal of LINEAR, phases included.
-        { 0, false, 5, 0.5f, 1000.0 },
-        { 0, false, 5, 1.0f, 700.0 },
+        {0, false, 5, 0.5f, 1000.0},
+        {0, false, 5, 1.0f, 700.0},
     };
 
     for (const auto& c : cases)
@@ -164,7 +163,7 @@ TEST_F (BandResponse, ImpedanceSetsTheResonanceOfEverySectionAndTheBankGain)
 
     // 0: damping 1 and bank gain 0.666; 0.5: resonance 0.2037 / 0.2016; 0.8: the bank gain law's
     // falling part (0.52152); 1: resonance 0.8148 / 0.8064 and bank gain 0.15.
-    for (const float impedance : { 0.0f, 0.5f, 0.8f, 1.0f })
+    for (const float impedance : {0.0f, 0.5f, 0.8f, 1.0f})
     {
         Bank bank;
         bank.frequency = k + 1;
@@ -172,7 +171,7 @@ TEST_F (BandResponse, ImpedanceSetsTheResonanceOfEverySectionAndTheBankGain)
         auto plugin = loadPrepared (rate, 256, settingsOf (bank));
         ASSERT_NE (plugin, nullptr);
 
-        for (const double hz : { 1000.0, 1400.0, 2000.0, 2900.0, 4000.0 })
+        for (const double hz : {1000.0, 1400.0, 2000.0, 2900.0, 4000.0})
         {
             SCOPED_TRACE (describe (bank, hz));
             expectGainNear (measureGain (*plugin, rate, hz, settleSeconds (bank)), expectedGain (bank, hz, rate), directTolerance);
@@ -192,10 +191,10 @@ TEST_F (BandResponse, LimiterKeepsTheBandSumWithinTheErrorFunctionBoundAtAnyInpu
     };
 
     const Case cases[] = {
-        { 4, 0.0f, 0.5f, 0.5f, false }, // "250 Hz" selected, "Input" 0 dB
-        { 4, 0.0f, 1.0f, 0.75f, true }, // resonant sections, "Input" +12 dB
-        { 4, 1.0f, 0.0f, 1.0f, true },  // every band at 0.99, "Input" +24 dB
-        { 0, 1.0f, 0.5f, 1.0f, true },  // LINEAR: the dry signal rides on top of the limited sum
+        {4, 0.0f, 0.5f, 0.5f, false}, // "250 Hz" selected, "Input" 0 dB
+        {4, 0.0f, 1.0f, 0.75f, true}, // resonant sections, "Input" +12 dB
+        {4, 1.0f, 0.0f, 1.0f, true},  // every band at 0.99, "Input" +24 dB
+        {0, 1.0f, 0.5f, 1.0f, true},  // LINEAR: the dry signal rides on top of the limited sum
     };
 
     constexpr double rate = 48000.0;
@@ -209,7 +208,7 @@ TEST_F (BandResponse, LimiterKeepsTheBandSumWithinTheErrorFunctionBoundAtAnyInpu
         SCOPED_TRACE (describe (bank) + ", input " + std::to_string (c.inputValue));
 
         auto settings = settingsOf (bank);
-        settings.push_back ({ HostIndex::input, c.inputValue });
+        settings.push_back ({HostIndex::input, c.inputValue});
         auto plugin = loadPrepared (rate, 256, settings);
         ASSERT_NE (plugin, nullptr);
 
@@ -263,18 +262,18 @@ TEST_F (BandResponse, OversampledBandsMatchTheirResponseAtTheInternalRateAtEvery
         std::vector<double> hz;
     };
 
-    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    for (const double rate : {44100.0, 48000.0, 96000.0})
     {
         const std::vector<Row> rows = {
-            { 1, { 15.75, 31.5, 63.0 } },
-            { 6, { 500.0, 1000.0, 2000.0 } },
-            { 10, { 8000.0, 16000.0, std::min (32000.0, 0.4 * rate) } },
-            { 0, { 1000.0, 0.4 * rate } },
+            {1, {15.75, 31.5, 63.0}},
+            {6, {500.0, 1000.0, 2000.0}},
+            {10, {8000.0, 16000.0, std::min (32000.0, 0.4 * rate)}},
+            {0, {1000.0, 0.4 * rate}},
         };
 
         for (int factor = 0; factor < 5; ++factor)
         {
-            auto plugin = loadPrepared (rate, 256, settingsOf (Bank {}, factor));
+            auto plugin = loadPrepared (rate, 256, settingsOf (Bank{}, factor));
             ASSERT_NE (plugin, nullptr);
 
             for (const auto& row : rows)

@@ -114,7 +114,7 @@ inline bool allClean (const Signal& s)
 {
     for (const auto& ch : s)
         for (float x : ch)
-            if (! std::isfinite (x) || (x != 0.0f && std::fpclassify (x) == FP_SUBNORMAL))
+            if (!std::isfinite (x) || (x != 0.0f && std::fpclassify (x) == FP_SUBNORMAL))
                 return false;
 
     return true;

@@ -18,28 +18,28 @@ struct DefaultCase
 
 // Host order, with the defaults a new instance without an Init preset shows.
 const DefaultCase defaults[] = {
-    { "Frequency", 0.5f, "500 Hz" },
-    { "Band 315 Hz", 0.0f, "0%" },
-    { "Band 63 Hz", 0.0f, "0%" },
-    { "Band 125 Hz", 0.0f, "0%" },
-    { "Band 250 Hz", 0.0f, "0%" },
-    { "Band 500 Hz", 0.0f, "0%" },
-    { "Band 1000 Hz", 0.0f, "0%" },
-    { "Band 2000 Hz", 0.0f, "0%" },
-    { "Band 4000 Hz", 0.0f, "0%" },
-    { "Band 8000 Hz", 0.0f, "0%" },
-    { "Band 16000 Hz", 0.0f, "0%" },
-    { "Oversampling", 0.0f, "OFF" },
-    { "Impedance", 0.5f, "50%" },
-    { "Artefacts", 0.0f, "0%" },
-    { "Mix", 1.0f, "100%" },
-    { "Input", 0.5f, "0.0 dB" },
-    { "Output", 0.5f, "0.0 dB" },
-    { "Band Bypass", 0.0f, "off" },
-    { "SoftClip", 1.0f, "on" },
-    { "Noise", 0.0f, "off" },
-    { "Noise Volume", 0.5f, "50%" },
-    { "DSPBypass", 1.0f, "on" },
+    {"Frequency", 0.5f, "500 Hz"},
+    {"Band 315 Hz", 0.0f, "0%"},
+    {"Band 63 Hz", 0.0f, "0%"},
+    {"Band 125 Hz", 0.0f, "0%"},
+    {"Band 250 Hz", 0.0f, "0%"},
+    {"Band 500 Hz", 0.0f, "0%"},
+    {"Band 1000 Hz", 0.0f, "0%"},
+    {"Band 2000 Hz", 0.0f, "0%"},
+    {"Band 4000 Hz", 0.0f, "0%"},
+    {"Band 8000 Hz", 0.0f, "0%"},
+    {"Band 16000 Hz", 0.0f, "0%"},
+    {"Oversampling", 0.0f, "OFF"},
+    {"Impedance", 0.5f, "50%"},
+    {"Artefacts", 0.0f, "0%"},
+    {"Mix", 1.0f, "100%"},
+    {"Input", 0.5f, "0.0 dB"},
+    {"Output", 0.5f, "0.0 dB"},
+    {"Band Bypass", 0.0f, "off"},
+    {"SoftClip", 1.0f, "on"},
+    {"Noise", 0.0f, "off"},
+    {"Noise Volume", 0.5f, "50%"},
+    {"DSPBypass", 1.0f, "on"},
 };
 } // namespace
 
@@ -70,8 +70,12 @@ TEST_F (PluginIdentity, HostSeesAnEffectNamedQuavelByZembrot)
 
 TEST_F (PluginIdentity, AcceptsMonoAndStereoLayoutsButNotStereoToMono)
 {
-    struct Case { int ins, outs; bool accepted; };
-    for (const auto& c : { Case { 1, 1, true }, Case { 1, 2, true }, Case { 2, 2, true }, Case { 2, 1, false } })
+    struct Case
+    {
+        int ins, outs;
+        bool accepted;
+    };
+    for (const auto& c : {Case{1, 1, true}, Case{1, 2, true}, Case{2, 2, true}, Case{2, 1, false}})
     {
         SCOPED_TRACE (std::to_string (c.ins) + " in, " + std::to_string (c.outs) + " out");
         std::string error;
@@ -100,19 +104,24 @@ TEST_F (PluginParameters, TwentyTwoParametersInHostOrderWithTheirDefaults)
 
 TEST_F (PluginParameters, ValuesShowTheirTexts)
 {
-    struct Case { int index; float value; const char* text; };
+    struct Case
+    {
+        int index;
+        float value;
+        const char* text;
+    };
     const Case cases[] = {
-        { HostIndex::input, 0.0f, "-24.0 dB" },
-        { HostIndex::input, 1.0f, "24.0 dB" },
-        { HostIndex::output, 0.625f, "6.0 dB" },
-        { HostIndex::mix, 0.53f, "52%" },
-        { HostIndex::mix, 0.999f, "99%" },
-        { HostIndex::frequency, 0.0f, "LINEAR" },
-        { HostIndex::frequency, 0.1f, "31.5 Hz" },
-        { HostIndex::frequency, 1.0f, "16000 Hz" },
-        { HostIndex::oversampling, 0.75f, "8X" },
-        { HostIndex::softClip, 0.4f, "off" },
-        { HostIndex::softClip, 0.5f, "on" },
+        {HostIndex::input, 0.0f, "-24.0 dB"},
+        {HostIndex::input, 1.0f, "24.0 dB"},
+        {HostIndex::output, 0.625f, "6.0 dB"},
+        {HostIndex::mix, 0.53f, "52%"},
+        {HostIndex::mix, 0.999f, "99%"},
+        {HostIndex::frequency, 0.0f, "LINEAR"},
+        {HostIndex::frequency, 0.1f, "31.5 Hz"},
+        {HostIndex::frequency, 1.0f, "16000 Hz"},
+        {HostIndex::oversampling, 0.75f, "8X"},
+        {HostIndex::softClip, 0.4f, "off"},
+        {HostIndex::softClip, 0.5f, "on"},
     };
 
     auto plugin = loadPlugin();
@@ -128,25 +137,31 @@ TEST_F (PluginParameters, ValuesShowTheirTexts)
 
 TEST_F (PluginParameters, TypedTextsAreReadByEachParametersLaw)
 {
-    struct Case { int index; const char* typed; float expected; const char* shown; };
+    struct Case
+    {
+        int index;
+        const char* typed;
+        float expected;
+        const char* shown;
+    };
     const Case cases[] = {
-        { HostIndex::input, "+6", 0.6250f, "6.0 dB" },
-        { HostIndex::input, "-inf", 0.0f, "-24.0 dB" },
-        { HostIndex::input, "-6 dB", 0.3750f, "-6.0 dB" },
-        { HostIndex::output, "100", 1.0f, "24.0 dB" },
-        { HostIndex::output, "abc", 0.5f, "0.0 dB" },
-        { HostIndex::mix, "50", 0.5f, "50%" },
-        { HostIndex::mix, "25%", 0.25f, "25%" },
-        { HostIndex::mix, "abc", 0.0f, "0%" },
-        { HostIndex::mix, "300", 1.0f, "100%" },
-        { HostIndex::frequency, "2000 Hz", 0.7f, "2000 Hz" },
-        { HostIndex::frequency, "linear", 0.0f, "LINEAR" },
-        { HostIndex::oversampling, "16X", 1.0f, "16X" },
-        { HostIndex::softClip, "YES", 1.0f, "on" },
-        { HostIndex::softClip, "no", 0.0f, "off" },
-        { HostIndex::softClip, "Enabled", 1.0f, "on" },
-        { HostIndex::softClip, "2", 1.0f, "on" },
-        { HostIndex::softClip, "x", 0.0f, "off" },
+        {HostIndex::input, "+6", 0.6250f, "6.0 dB"},
+        {HostIndex::input, "-inf", 0.0f, "-24.0 dB"},
+        {HostIndex::input, "-6 dB", 0.3750f, "-6.0 dB"},
+        {HostIndex::output, "100", 1.0f, "24.0 dB"},
+        {HostIndex::output, "abc", 0.5f, "0.0 dB"},
+        {HostIndex::mix, "50", 0.5f, "50%"},
+        {HostIndex::mix, "25%", 0.25f, "25%"},
+        {HostIndex::mix, "abc", 0.0f, "0%"},
+        {HostIndex::mix, "300", 1.0f, "100%"},
+        {HostIndex::frequency, "2000 Hz", 0.7f, "2000 Hz"},
+        {HostIndex::frequency, "linear", 0.0f, "LINEAR"},
+        {HostIndex::oversampling, "16X", 1.0f, "16X"},
+        {HostIndex::softClip, "YES", 1.0f, "on"},
+        {HostIndex::softClip, "no", 0.0f, "off"},
+        {HostIndex::softClip, "Enabled", 1.0f, "on"},
+        {HostIndex::softClip, "2", 1.0f, "on"},
+        {HostIndex::softClip, "x", 0.0f, "off"},
     };
 
     auto plugin = loadPlugin();
@@ -166,8 +181,8 @@ TEST_F (PluginParameters, NonFiniteAndOutOfRangeHostValuesLeaveEveryParameterVal
     auto plugin = loadPlugin();
     ASSERT_NE (plugin, nullptr);
 
-    const float hostile[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                              -std::numeric_limits<float>::infinity(), -1.0f, 2.0f };
+    const float hostile[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(), -1.0f, 2.0f};
 
     for (int i = 0; i < plugin->numParams(); ++i)
     {
@@ -183,7 +198,7 @@ TEST_F (PluginParameters, NonFiniteAndOutOfRangeHostValuesLeaveEveryParameterVal
             EXPECT_GE (after, 0.0f);
             EXPECT_LE (after, 1.0f);
 
-            if (! std::isfinite (v))
+            if (!std::isfinite (v))
                 EXPECT_EQ (after, before);
         }
 

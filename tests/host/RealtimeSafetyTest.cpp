@@ -5,15 +5,15 @@ using RealtimeSafety = HostTest;
 
 TEST_F (RealtimeSafety, AutomatingEveryParameterAllocatesNothingOnTheAudioThread)
 {
-    if (! AllocationGuard::isAvailable())
+    if (!AllocationGuard::isAvailable())
         GTEST_SKIP() << "the counting allocator is not part of sanitizer builds";
 
     auto plugin = loadPlugin (48000.0, 256);
     ASSERT_NE (plugin, nullptr);
 
     std::vector<float> left (256, 0.1f), right (256, -0.1f), outLeft (256), outRight (256);
-    float* ins[] = { left.data(), right.data() };
-    float* outs[] = { outLeft.data(), outRight.data() };
+    float* ins[] = {left.data(), right.data()};
+    float* outs[] = {outLeft.data(), outRight.data()};
 
     // Warm up: the first blocks start ramps and hand the noise bed over.
     for (int i = 0; i < 50; ++i)

@@ -23,17 +23,36 @@ struct Attribute
 // shortest text that reads back exactly: "0.0", "0.5", "1.0"), then the view and version, then
 // the chunk's lock list and preset.
 const Attribute defaultChunkAttributes[] = {
-    { "Frequency", "500 Hz" },   { "Band315Hz", "0.0" },   { "Band63Hz", "0.0" },    { "Band125Hz", "0.0" },
-    { "Band250Hz", "0.0" },      { "Band500Hz", "0.0" },   { "Band1000Hz", "0.0" },  { "Band2000Hz", "0.0" },
-    { "Band4000Hz", "0.0" },     { "Band8000Hz", "0.0" },  { "Band16000Hz", "0.0" }, { "Oversampling", "OFF" },
-    { "Impedance", "0.5" },      { "Artefacts", "0.0" },   { "Mix", "1.0" },         { "Input", "0.5" },
-    { "Output", "0.5" },         { "BandBypass", "0.0" },  { "SoftClip", "1.0" },    { "Noise", "0.0" },
-    { "NoiseVolume", "0.5" },    { "DSPBypass", "1.0" },   { "CircuitView", "0" },   { "Version", "1.0.0" },
-    { "ParameterLock", "" },     { "Preset", initialPresetName },
+    {"Frequency", "500 Hz"},
+    {"Band315Hz", "0.0"},
+    {"Band63Hz", "0.0"},
+    {"Band125Hz", "0.0"},
+    {"Band250Hz", "0.0"},
+    {"Band500Hz", "0.0"},
+    {"Band1000Hz", "0.0"},
+    {"Band2000Hz", "0.0"},
+    {"Band4000Hz", "0.0"},
+    {"Band8000Hz", "0.0"},
+    {"Band16000Hz", "0.0"},
+    {"Oversampling", "OFF"},
+    {"Impedance", "0.5"},
+    {"Artefacts", "0.0"},
+    {"Mix", "1.0"},
+    {"Input", "0.5"},
+    {"Output", "0.5"},
+    {"BandBypass", "0.0"},
+    {"SoftClip", "1.0"},
+    {"Noise", "0.0"},
+    {"NoiseVolume", "0.5"},
+    {"DSPBypass", "1.0"},
+    {"CircuitView", "0"},
+    {"Version", "1.0.0"},
+    {"ParameterLock", ""},
+    {"Preset", initialPresetName},
 };
 
 // The values of a new instance without an Init preset, in host order.
-const float defaultValues[HostIndex::count] = { 0.5f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.0f, 0.5f, 0.0f, 1.0f, 0.5f, 0.5f, 0, 1, 0, 0.5f, 1 };
+const float defaultValues[HostIndex::count] = {0.5f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.0f, 0.5f, 0.0f, 1.0f, 0.5f, 0.5f, 0, 1, 0, 0.5f, 1};
 
 std::string stateText (const std::vector<Attribute>& attributes, const std::string& tag = "Quavel_SETTINGS")
 {
@@ -51,7 +70,7 @@ std::vector<char> makeChunk (const std::string& text, uint32_t magic = binaryXml
     const auto length = (uint32_t) (declaredLength < 0 ? (int64_t) text.size() : declaredLength);
     std::vector<char> chunk;
 
-    for (uint32_t word : { magic, length })
+    for (uint32_t word : {magic, length})
         for (int shift = 0; shift < 32; shift += 8)
             chunk.push_back ((char) ((word >> shift) & 0xff));
 
@@ -191,13 +210,13 @@ TEST_F (StateChunk, InitPresetDecidesTheStartingStateAndBecomesTheDefault)
         bool loads;
     };
     const Case cases[] = {
-        { "absent", nullptr, false },
-        { "present",
-          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<Quavel_SETTINGS Frequency=\"2000 Hz\" Mix=\"0.3\" Impedance=\"0.8\" "
-          "SoftClip=\"0.0\" DSPBypass=\"0.0\" CircuitView=\"1\" Version=\"1.0.0\"/>\n",
-          true },
-        { "not a preset", "just some text\n", false },
-        { "another program's XML", "<?xml version=\"1.0\"?>\n<Other Mix=\"0.3\"/>\n", false },
+        {"absent", nullptr, false},
+        {"present",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<Quavel_SETTINGS Frequency=\"2000 Hz\" Mix=\"0.3\" Impedance=\"0.8\" "
+         "SoftClip=\"0.0\" DSPBypass=\"0.0\" CircuitView=\"1\" Version=\"1.0.0\"/>\n",
+         true},
+        {"not a preset", "just some text\n", false},
+        {"another program's XML", "<?xml version=\"1.0\"?>\n<Other Mix=\"0.3\"/>\n", false},
     };
 
     for (const auto& c : cases)
@@ -248,7 +267,7 @@ TEST_F (StateChunk, RestoreFadesTheAudioBackInOver150Milliseconds)
         bool foreignElement;
     };
 
-    for (const auto& c : { Case { "own state", false }, Case { "foreign element", true } })
+    for (const auto& c : {Case{"own state", false}, Case{"foreign element", true}})
     {
         SCOPED_TRACE (c.name);
         auto reference = loadPlugin (48000.0);
@@ -257,7 +276,7 @@ TEST_F (StateChunk, RestoreFadesTheAudioBackInOver150Milliseconds)
         ASSERT_NE (restored, nullptr);
 
         // A linear path: no saturation, no band selected, a level far below the limiter.
-        for (auto* p : { reference.get(), restored.get() })
+        for (auto* p : {reference.get(), restored.get()})
         {
             p->setParameter (HostIndex::softClip, 0.0f);
             p->setParameter (HostIndex::frequency, 0.0f);
@@ -265,7 +284,7 @@ TEST_F (StateChunk, RestoreFadesTheAudioBackInOver150Milliseconds)
             p->process (sineSignal (2, 4800, 440.0, 48000.0, 0.01f), warmUp, 256);
         }
 
-        const auto chunk = c.foreignElement ? makeChunk (stateText ({ { "Mix", "0.0" } }, "Other")) : restored->getChunk();
+        const auto chunk = c.foreignElement ? makeChunk (stateText ({{"Mix", "0.0"}}, "Other")) : restored->getChunk();
         restored->setChunk (chunk.data(), chunk.size());
 
         const auto in = sineSignal (2, 2 * stateFadeSamplesAt48k, 440.0, 48000.0, 0.01f);
@@ -314,10 +333,8 @@ TEST_F (StateChunk, HostileChunksLeaveAWorkingPluginAndKeepWhatTheyShould)
         deepNesting += "<a>";
 
     std::string badNumbers = baselineText;
-    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>> {
-             { "Mix", "abc" }, { "Input", "nan" }, { "Output", "inf" }, { "Band125Hz", "-inf" }, { "Impedance", "-5" },
-             { "Artefacts", "7" }, { "NoiseVolume", "1e300" }, { "SoftClip", "0.7" }, { "DSPBypass", "-1" },
-             { "Frequency", "999 Hz" }, { "Oversampling", "16x" } })
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"Mix", "abc"}, {"Input", "nan"}, {"Output", "inf"}, {"Band125Hz", "-inf"}, {"Impedance", "-5"}, {"Artefacts", "7"}, {"NoiseVolume", "1e300"}, {"SoftClip", "0.7"}, {"DSPBypass", "-1"}, {"Frequency", "999 Hz"}, {"Oversampling", "16x"}})
         badNumbers = withAttribute (badNumbers, key, value);
 
     std::string withZeroByte = baselineText;
@@ -328,47 +345,42 @@ TEST_F (StateChunk, HostileChunksLeaveAWorkingPluginAndKeepWhatTheyShould)
     for (int i = 0; i < 4096; ++i)
         randomTail += (char) (rng() & 0xff);
 
-    const auto text = [] (const std::string& s) { return std::vector<char> (s.begin(), s.end()); };
+    const auto text = [] (const std::string& s)
+    { return std::vector<char> (s.begin(), s.end()); };
 
     const Case cases[] = {
-        { "shorter than the header", text ("VC2!ab"), Outcome::ignored, {} },
-        { "header with nothing after it", makeChunk ("", binaryXmlMagic, 0), Outcome::ignored, {} },
-        { "wrong magic number", wrongMagic, Outcome::ignored, {} },
-        { "length field zero", makeChunk (baselineText, binaryXmlMagic, 0), Outcome::ignored, {} },
-        { "length field negative", makeChunk (baselineText, binaryXmlMagic, 0xffffffffLL), Outcome::ignored, {} },
-        { "length field beyond the data", makeChunk (withAttribute (baselineText, "Mix", "0.25"), binaryXmlMagic, 1 << 30),
-          Outcome::applied, { { HostIndex::mix, 0.25f } } },
-        { "text cut inside a value", makeChunk (baselineText.substr (0, baselineText.find ("Mix=") + 7)), Outcome::valid, {} },
-        { "text that is no XML", makeChunk ("hello, host"), Outcome::ignored, {} },
-        { "random bytes", makeChunk (randomTail), Outcome::valid, {} },
-        { "foreign root element", makeChunk (stateText ({ { "Mix", "0.1" }, { "Preset", "/x.zbp" } }, "OtherPlugin")),
-          Outcome::parametersKept, {} },
-        { "tag in lower case, most attributes missing", makeChunk (stateText ({ { "Mix", "0.25" } }, "quavel_settings")),
-          Outcome::applied,
-          { { HostIndex::mix, 0.25f }, { HostIndex::frequency, 0.0f }, { HostIndex::oversampling, 0.0f },
-            { HostIndex::impedance, 0.5f }, { HostIndex::input, 0.5f }, { HostIndex::dspBypass, 1.0f } } },
-        { "values that are no numbers or out of range", makeChunk (badNumbers), Outcome::applied,
-          { { HostIndex::mix, 0.0f }, { HostIndex::input, 0.5f }, { HostIndex::output, 0.5f }, { HostIndex::firstBand + 2, 0.0f },
-            { HostIndex::impedance, 0.0f }, { HostIndex::artefacts, 1.0f }, { HostIndex::noiseVolume, 1.0f },
-            { HostIndex::softClip, 0.7f }, { HostIndex::dspBypass, 0.0f }, { HostIndex::frequency, 0.0f },
-            { HostIndex::oversampling, 0.0f } } },
-        { "entities that expand without end",
-          makeChunk (std::string (xmlDeclaration)
-                     + "<!DOCTYPE q [<!ENTITY a \"&b;&b;&b;&b;\"><!ENTITY b \"&a;&a;\">]><Quavel_SETTINGS Mix=\"&a;\"/>"),
-          Outcome::ignored, {} },
-        { "entity that names itself",
-          makeChunk (std::string (xmlDeclaration) + "<!DOCTYPE q [<!ENTITY a \"&a;\">]><Quavel_SETTINGS Mix=\"&a;\"/>"),
-          Outcome::ignored, {} },
-        { "external entity",
-          makeChunk (std::string (xmlDeclaration) + "<!DOCTYPE q SYSTEM \"/etc/passwd\"><Quavel_SETTINGS Mix=\"&x;\"/>"),
-          Outcome::ignored, {} },
-        { "elements nested 200000 deep", makeChunk (deepNesting), Outcome::ignored, {} },
-        { "invalid UTF-8 in a value", makeChunk (withAttribute (baselineText, "Mix", "\xff\xfe\x80")), Outcome::ignored, {} },
-        { "invalid UTF-8 in the declaration", makeChunk ("<?xml version=\"1.0\"\xff\xff\xff?>" + baselineText.substr (baselineText.find ("<Quavel"))),
-          Outcome::ignored, {} },
-        { "processing instruction between children",
-          makeChunk (std::string (xmlDeclaration) + "<Quavel_SETTINGS Mix=\"0.2\"><?pi?>x</Quavel_SETTINGS>"), Outcome::ignored, {} },
-        { "zero byte inside the text", makeChunk (withZeroByte), Outcome::valid, {} },
+        {"shorter than the header", text ("VC2!ab"), Outcome::ignored, {}},
+        {"header with nothing after it", makeChunk ("", binaryXmlMagic, 0), Outcome::ignored, {}},
+        {"wrong magic number", wrongMagic, Outcome::ignored, {}},
+        {"length field zero", makeChunk (baselineText, binaryXmlMagic, 0), Outcome::ignored, {}},
+        {"length field negative", makeChunk (baselineText, binaryXmlMagic, 0xffffffffLL), Outcome::ignored, {}},
+        {"length field beyond the data", makeChunk (withAttribute (baselineText, "Mix", "0.25"), binaryXmlMagic, 1 << 30), Outcome::applied, {{HostIndex::mix, 0.25f}}},
+        {"text cut inside a value", makeChunk (baselineText.substr (0, baselineText.find ("Mix=") + 7)), Outcome::valid, {}},
+        {"text that is no XML", makeChunk ("hello, host"), Outcome::ignored, {}},
+        {"random bytes", makeChunk (randomTail), Outcome::valid, {}},
+        {"foreign root element", makeChunk (stateText ({{"Mix", "0.1"}, {"Preset", "/x.zbp"}}, "OtherPlugin")), Outcome::parametersKept, {}},
+        {"tag in lower case, most attributes missing", makeChunk (stateText ({{"Mix", "0.25"}}, "quavel_settings")), Outcome::applied, {{HostIndex::mix, 0.25f}, {HostIndex::frequency, 0.0f}, {HostIndex::oversampling, 0.0f}, {HostIndex::impedance, 0.5f}, {HostIndex::input, 0.5f}, {HostIndex::dspBypass, 1.0f}}},
+        {"values that are no numbers or out of range", makeChunk (badNumbers), Outcome::applied, {{HostIndex::mix, 0.0f}, {HostIndex::input, 0.5f}, {HostIndex::output, 0.5f}, {HostIndex::firstBand + 2, 0.0f}, {HostIndex::impedance, 0.0f}, {HostIndex::artefacts, 1.0f}, {HostIndex::noiseVolume, 1.0f}, {HostIndex::softClip, 0.7f}, {HostIndex::dspBypass, 0.0f}, {HostIndex::frequency, 0.0f}, {HostIndex::oversampling, 0.0f}}},
+        {"entities that expand without end",
+         makeChunk (std::string (xmlDeclaration) + "<!DOCTYPE q [<!ENTITY a \"&b;&b;&b;&b;\"><!ENTITY b \"&a;&a;\">]><Quavel_SETTINGS Mix=\"&a;\"/>"),
+         Outcome::ignored,
+         {}},
+        {"entity that names itself",
+         makeChunk (std::string (xmlDeclaration) + "<!DOCTYPE q [<!ENTITY a \"&a;\">]><Quavel_SETTINGS Mix=\"&a;\"/>"),
+         Outcome::ignored,
+         {}},
+        {"external entity",
+         makeChunk (std::string (xmlDeclaration) + "<!DOCTYPE q SYSTEM \"/etc/passwd\"><Quavel_SETTINGS Mix=\"&x;\"/>"),
+         Outcome::ignored,
+         {}},
+        {"elements nested 200000 deep", makeChunk (deepNesting), Outcome::ignored, {}},
+        {"invalid UTF-8 in a value", makeChunk (withAttribute (baselineText, "Mix", "\xff\xfe\x80")), Outcome::ignored, {}},
+        {"invalid UTF-8 in the declaration", makeChunk ("<?xml version=\"1.0\"\xff\xff\xff?>" + baselineText.substr (baselineText.find ("<Quavel"))), Outcome::ignored, {}},
+        {"processing instruction between children",
+         makeChunk (std::string (xmlDeclaration) + "<Quavel_SETTINGS Mix=\"0.2\"><?pi?>x</Quavel_SETTINGS>"),
+         Outcome::ignored,
+         {}},
+        {"zero byte inside the text", makeChunk (withZeroByte), Outcome::valid, {}},
     };
 
     for (const auto& c : cases)
@@ -386,20 +398,25 @@ TEST_F (StateChunk, HostileChunksLeaveAWorkingPluginAndKeepWhatTheyShould)
 
         switch (c.outcome)
         {
-            case Outcome::ignored: EXPECT_EQ (plugin->getChunk(), baseline); break;
-            case Outcome::parametersKept: EXPECT_EQ (parameterValues (*plugin), before); break;
+            case Outcome::ignored:
+                EXPECT_EQ (plugin->getChunk(), baseline);
+                break;
+            case Outcome::parametersKept:
+                EXPECT_EQ (parameterValues (*plugin), before);
+                break;
             case Outcome::applied:
                 for (const auto& [index, value] : c.values)
                     EXPECT_NEAR (plugin->getParameter (index), value, 1.0e-6f) << plugin->paramName (index);
                 break;
-            case Outcome::valid: break;
+            case Outcome::valid:
+                break;
         }
 
         expectCleanAudio (*plugin);
     }
 
     // The foreign element still hands over its preset name.
-    const auto foreign = makeChunk (stateText ({ { "Preset", "/x.zbp" } }, "OtherPlugin"));
+    const auto foreign = makeChunk (stateText ({{"Preset", "/x.zbp"}}, "OtherPlugin"));
     plugin->setChunk (foreign.data(), foreign.size());
     EXPECT_NE (chunkText (plugin->getChunk()).find (" Preset=\"/x.zbp\""), std::string::npos);
 }

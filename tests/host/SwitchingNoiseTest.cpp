@@ -16,11 +16,7 @@ float frequencyValue (int k)
 /** A plug-in on silence, with SoftClip off and nothing but the switching noises able to sound. */
 std::unique_ptr<Vst2Plugin> loadQuiet (float artefacts, int frequency, int oversampling = 0, bool isBandBypassed = false)
 {
-    return loadPrepared (rate, blockSize, { { HostIndex::artefacts, artefacts },
-                                            { HostIndex::frequency, frequencyValue (frequency) },
-                                            { HostIndex::oversampling, oversamplingValue (oversampling) },
-                                            { HostIndex::bandBypass, isBandBypassed ? 1.0f : 0.0f },
-                                            { HostIndex::softClip, 0.0f } });
+    return loadPrepared (rate, blockSize, {{HostIndex::artefacts, artefacts}, {HostIndex::frequency, frequencyValue (frequency)}, {HostIndex::oversampling, oversamplingValue (oversampling)}, {HostIndex::bandBypass, isBandBypassed ? 1.0f : 0.0f}, {HostIndex::softClip, 0.0f}});
 }
 
 Signal runSilence (Vst2Plugin& plugin, int numSamples)
@@ -43,7 +39,7 @@ TEST_F (ArtefactNoise, NoBandChangeGivesExactSilenceFromTheFirstBlockWhateverEls
 
     // Prepare counts the current selection as applied, so even the first block after it is silent;
     // then every other parameter moves, and "Frequency" is sent again with its own value.
-    for (const auto& c : { Case { 0, 0 }, Case { 5, 0 }, Case { 10, 3 } })
+    for (const auto& c : {Case{0, 0}, Case{5, 0}, Case{10, 3}})
     {
         SCOPED_TRACE ("Frequency " + std::to_string (c.frequency) + ", oversampling " + std::to_string (c.oversampling));
         auto plugin = loadQuiet (1.0f, c.frequency, c.oversampling);
@@ -51,9 +47,9 @@ TEST_F (ArtefactNoise, NoBandChangeGivesExactSilenceFromTheFirstBlockWhateverEls
 
         std::mt19937 rng (17);
         std::uniform_real_distribution<float> value (0.0f, 1.0f);
-        const int moving[] = { HostIndex::firstBand, HostIndex::firstBand + 4, HostIndex::firstBand + 9, HostIndex::impedance,
-                               HostIndex::artefacts, HostIndex::mix, HostIndex::input, HostIndex::output,
-                               HostIndex::bandBypass, HostIndex::noiseVolume };
+        const int moving[] = {HostIndex::firstBand, HostIndex::firstBand + 4, HostIndex::firstBand + 9, HostIndex::impedance,
+                              HostIndex::artefacts, HostIndex::mix, HostIndex::input, HostIndex::output,
+                              HostIndex::bandBypass, HostIndex::noiseVolume};
 
         for (int block = 0; block < 200; ++block)
         {
@@ -83,7 +79,7 @@ TEST_F (ArtefactNoise, SilenceReturnsExactlyAfterTheNoisesOfAChangeHaveDiedAway)
 
 TEST_F (ArtefactNoise, ArtefactsAtZeroGiveSilenceWhateverTheBandChanges)
 {
-    for (const int oversampling : { 0, 2, 4 })
+    for (const int oversampling : {0, 2, 4})
     {
         SCOPED_TRACE ("oversampling " + std::to_string (oversampling));
         auto plugin = loadQuiet (0.0f, 5, oversampling);
@@ -109,12 +105,12 @@ TEST_F (ArtefactNoise, EveryBandChangeStartsNoiseInTheFirstBlockAfterIt)
     };
 
     const Case cases[] = {
-        { 0, 3, false },  // LINEAR -> "125 Hz"
-        { 3, 0, false },  // "125 Hz" -> LINEAR
-        { 3, 4, false },  // neighbours: heard through the two bands
-        { 10, 1, false }, // top to bottom
-        { 1, 10, false },
-        { 0, 3, true },   // Band Bypass on: LINEAR's dry path still carries the start of the noise
+        {0, 3, false},  // LINEAR -> "125 Hz"
+        {3, 0, false},  // "125 Hz" -> LINEAR
+        {3, 4, false},  // neighbours: heard through the two bands
+        {10, 1, false}, // top to bottom
+        {1, 10, false},
+        {0, 3, true}, // Band Bypass on: LINEAR's dry path still carries the start of the noise
     };
 
     for (const auto& c : cases)

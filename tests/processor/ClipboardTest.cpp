@@ -32,21 +32,27 @@ TEST_F (PasteFromText, IgnoresLocksAndReadsTheViewFlagAndAnyVersion)
         bool isCircuitView;
     };
     const Case cases[] = {
-        { "1", "1.0.0", true },  { "true", "0.9", true }, { "Yes", nullptr, true }, { " t", "1.0.0", true },
-        { "0", "1.0.0", false }, { "false", "", false },  { nullptr, "2.0", false }, { "2", "1.0.0", false },
+        {"1", "1.0.0", true},
+        {"true", "0.9", true},
+        {"Yes", nullptr, true},
+        {" t", "1.0.0", true},
+        {"0", "1.0.0", false},
+        {"false", "", false},
+        {nullptr, "2.0", false},
+        {"2", "1.0.0", false},
     };
 
     Quavel q;
-    q.setLockedParameterNames ({ "Mix" });
+    q.setLockedParameterNames ({"Mix"});
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.circuitView != nullptr ? c.circuitView : "missing");
-        q.circuitView = ! c.isCircuitView;
+        q.circuitView = !c.isCircuitView;
         set (q, "Mix", 0.9f);
         set (q, "DSPBypass", 1.0f);
 
-        std::vector<std::pair<std::string, std::string>> attributes { { "Mix", "0.3" }, { "DSPBypass", "0.0" } };
+        std::vector<std::pair<std::string, std::string>> attributes{{"Mix", "0.3"}, {"DSPBypass", "0.0"}};
         if (c.circuitView != nullptr)
             attributes.emplace_back ("CircuitView", c.circuitView);
         if (c.version != nullptr)
@@ -69,7 +75,7 @@ TEST_F (Clipboard, CopiedStateOfOneInstancePastesIntoAnother)
     Quavel source, target;
     setDistinctValues (source);
     source.circuitView = true;
-    target.setLockedParameterNames ({ "Mix", "Input" });
+    target.setLockedParameterNames ({"Mix", "Input"});
 
     source.copyStateToClipboard();
     EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), source.createStateXml().toString());

@@ -23,12 +23,12 @@ TEST_F (DataFolderRules, XdgDataHomeCountsOnlyWhenItIsAnAbsolutePath)
         fs::path expected;
     };
     const Case cases[] = {
-        { "absolute", xdg.string(), xdg / "Zembrot" },
-        { "relative", std::string ("relative/data"), home / ".local/share/Zembrot" },
-        { "blanks only", std::string ("   "), home / ".local/share/Zembrot" },
-        { "absolute after a blank", " " + xdg.string(), home / ".local/share/Zembrot" },
-        { "empty", std::string(), home / ".local/share/Zembrot" },
-        { "unset", std::nullopt, home / ".local/share/Zembrot" },
+        {"absolute", xdg.string(), xdg / "Zembrot"},
+        {"relative", std::string ("relative/data"), home / ".local/share/Zembrot"},
+        {"blanks only", std::string ("   "), home / ".local/share/Zembrot"},
+        {"absolute after a blank", " " + xdg.string(), home / ".local/share/Zembrot"},
+        {"empty", std::string(), home / ".local/share/Zembrot"},
+        {"unset", std::nullopt, home / ".local/share/Zembrot"},
     };
 
     for (const auto& c : cases)
@@ -53,7 +53,7 @@ TEST_F (DataFolderRules, WithoutAnAbsoluteHomeThePasswdEntryDecides)
 
     const ScopedEnvironment xdgVariable ("XDG_DATA_HOME", nullptr);
 
-    for (const char* homeValue : { (const char*) nullptr, "", "   ", "relative/home" })
+    for (const char* homeValue : {(const char*) nullptr, "", "   ", "relative/home"})
     {
         SCOPED_TRACE (homeValue != nullptr ? homeValue : "unset");
         const ScopedEnvironment homeVariable ("HOME", homeValue);
@@ -93,15 +93,15 @@ TEST_F (DataFolderRules, FoldersAndFilesHaveTheirPlacesBelowTheDataFolder)
         bool created;
     };
     const Case cases[] = {
-        { "presets", store.presetsFolder(), d / "Presets" / "Quavel", true },
-        { "samples", store.samplesFolder(), d / "Samples" / "Quavel", false },
-        { "settings", store.settingsFolder(), d / "Settings", true },
-        { "languages", store.languagesFolder (false), d / "Languages" / "Quavel", true },
-        { "temp", store.tempFolder(), d / "Temp", true },
-        { "news", store.newsFolder(), d / "Temp" / "News", true },
-        { "product settings", store.productSettingsFile(), d / "Settings" / "Quavel.zbs", false },
-        { "maker-wide settings", store.globalSettingsFile(), d / "Settings" / "Zembrot.zbs", false },
-        { "news file", store.newsFile(), d / "Temp" / "News" / "Quavel.zbn", false },
+        {"presets", store.presetsFolder(), d / "Presets" / "Quavel", true},
+        {"samples", store.samplesFolder(), d / "Samples" / "Quavel", false},
+        {"settings", store.settingsFolder(), d / "Settings", true},
+        {"languages", store.languagesFolder (false), d / "Languages" / "Quavel", true},
+        {"temp", store.tempFolder(), d / "Temp", true},
+        {"news", store.newsFolder(), d / "Temp" / "News", true},
+        {"product settings", store.productSettingsFile(), d / "Settings" / "Quavel.zbs", false},
+        {"maker-wide settings", store.globalSettingsFile(), d / "Settings" / "Zembrot.zbs", false},
+        {"news file", store.newsFile(), d / "Temp" / "News" / "Quavel.zbn", false},
     };
 
     for (const auto& c : cases)

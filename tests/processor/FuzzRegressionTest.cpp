@@ -11,14 +11,14 @@ namespace
 fs::path regressionsFolder()
 {
     const fs::path thisFile (__FILE__);
-    std::vector<fs::path> candidates { thisFile };
+    std::vector<fs::path> candidates{thisFile};
 
     if (thisFile.is_relative())
     {
         std::error_code error;
         const auto binary = fs::read_symlink ("/proc/self/exe", error);
 
-        if (! error)
+        if (!error)
             candidates.insert (candidates.begin(), binary.parent_path().parent_path() / thisFile);
 
         candidates.push_back (fs::current_path() / thisFile);
@@ -67,10 +67,10 @@ TEST_F (FuzzRegressions, EveryStoredInputLeavesAHealthyProcessor)
         void (*replay) (Quavel&, const std::string&, const std::string& presetPath);
     };
     const Target targets[] = {
-        { "chunk", [] (Quavel& p, const std::string& bytes, const std::string&)
-          { FuzzInputs::restoreChunk (p, reinterpret_cast<const uint8_t*> (bytes.data()), bytes.size()); } },
-        { "preset", [] (Quavel& p, const std::string& bytes, const std::string& path)
-          { FuzzInputs::restorePreset (p, path, reinterpret_cast<const uint8_t*> (bytes.data()), bytes.size()); } },
+        {"chunk", [] (Quavel& p, const std::string& bytes, const std::string&)
+         { FuzzInputs::restoreChunk (p, reinterpret_cast<const uint8_t*> (bytes.data()), bytes.size()); }},
+        {"preset", [] (Quavel& p, const std::string& bytes, const std::string& path)
+         { FuzzInputs::restorePreset (p, path, reinterpret_cast<const uint8_t*> (bytes.data()), bytes.size()); }},
     };
 
     for (const auto& target : targets)

@@ -38,7 +38,7 @@ struct NoiseBedFixture : ::testing::Test
         processor->prepareToPlay (rate, 512);
 
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-        while (! processor->playback.isPlaying() && std::chrono::steady_clock::now() < deadline)
+        while (!processor->playback.isPlaying() && std::chrono::steady_clock::now() < deadline)
         {
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
             silentBlock (1);

@@ -19,13 +19,14 @@ struct CallbackLog
 
     ParameterChangeCallback callback()
     {
-        return [this] (const juce::String& name, float value) { calls.emplace_back (name, value); };
+        return [this] (const juce::String& name, float value)
+        { calls.emplace_back (name, value); };
     }
 };
 
 TavrinParameterFloat makeGain (ParameterChangeCallback callback = {})
 {
-    return { juce::ParameterID ("Input", 1), std::move (callback), ParameterUnit::decibels, false, 0.5f, { 0.063096f, 15.848932f } };
+    return {juce::ParameterID ("Input", 1), std::move (callback), ParameterUnit::decibels, false, 0.5f, {0.063096f, 15.848932f}};
 }
 
 int rampLength (LinearSmoother& smoother)
@@ -42,8 +43,12 @@ int rampLength (LinearSmoother& smoother)
 
 TEST (LinearSmoother, RampLastsTenMillisecondsAtCommonRates)
 {
-    struct Case { double rate; int expectedSteps; };
-    for (const auto& c : { Case { 44100.0, 441 }, Case { 48000.0, 480 }, Case { 96000.0, 960 }, Case { 50.0, 0 } })
+    struct Case
+    {
+        double rate;
+        int expectedSteps;
+    };
+    for (const auto& c : {Case{44100.0, 441}, Case{48000.0, 480}, Case{96000.0, 960}, Case{50.0, 0}})
     {
         SCOPED_TRACE (c.rate);
         LinearSmoother smoother;
@@ -81,7 +86,7 @@ TEST (LinearSmoother, SameTargetLeavesARunningRampAlone)
 TEST (TavrinParameterFloat, ConstructionReportsTheDefaultTwiceAndClampsIt)
 {
     CallbackLog log;
-    TavrinParameterFloat p (juce::ParameterID ("Some Level", 1), log.callback(), ParameterUnit::percent, false, 1.5f, { 0.0f, 1.0f });
+    TavrinParameterFloat p (juce::ParameterID ("Some Level", 1), log.callback(), ParameterUnit::percent, false, 1.5f, {0.0f, 1.0f});
 
     EXPECT_EQ (p.getParameterID(), "SomeLevel");
     EXPECT_EQ (p.getName (100), "Some Level");
@@ -98,7 +103,7 @@ TEST (TavrinParameterFloat, CallbackGetsTheNameCutToFiftyCharacters)
 {
     CallbackLog log;
     const juce::String longName = juce::String::repeatedString ("a", 60);
-    TavrinParameterFloat p (juce::ParameterID (longName, 1), log.callback(), ParameterUnit::percent, false, 0.0f, { 0.0f, 1.0f });
+    TavrinParameterFloat p (juce::ParameterID (longName, 1), log.callback(), ParameterUnit::percent, false, 0.0f, {0.0f, 1.0f});
     p.setValue (0.3f);
 
     EXPECT_EQ (log.calls.back().first.length(), 50);
@@ -109,12 +114,16 @@ TEST (TavrinParameterFloat, HostValuesOutsideTheUnitRangeAreClampedAndNonFiniteO
     auto p = makeGain();
     p.setValue (0.25f);
 
-    struct Case { float sent; float expectedNormalised; };
-    for (const auto& c : { Case { std::numeric_limits<float>::quiet_NaN(), 0.25f },
-                           Case { std::numeric_limits<float>::infinity(), 0.25f },
-                           Case { -std::numeric_limits<float>::infinity(), 0.25f },
-                           Case { -1.0f, 0.0f },
-                           Case { 2.0f, 1.0f } })
+    struct Case
+    {
+        float sent;
+        float expectedNormalised;
+    };
+    for (const auto& c : {Case{std::numeric_limits<float>::quiet_NaN(), 0.25f},
+                          Case{std::numeric_limits<float>::infinity(), 0.25f},
+                          Case{-std::numeric_limits<float>::infinity(), 0.25f},
+                          Case{-1.0f, 0.0f},
+                          Case{2.0f, 1.0f}})
     {
         SCOPED_TRACE (c.sent);
         p.setValue (0.25f);
@@ -160,7 +169,7 @@ TEST (TavrinParameterFloat, TextNamedNanLeavesTheValueAlone)
 TEST (TavrinParameterBool, KeepsTheGivenValueAndReadsOnFromOneHalf)
 {
     CallbackLog log;
-    TavrinParameterBool p (juce::ParameterID ("SoftClip", 1), true, log.callback(), { "off", "on" });
+    TavrinParameterBool p (juce::ParameterID ("SoftClip", 1), true, log.callback(), {"off", "on"});
     EXPECT_TRUE (log.calls.empty());
     EXPECT_EQ (p.getValue(), 1.0f);
 
@@ -178,7 +187,7 @@ TEST (TavrinParameterBool, KeepsTheGivenValueAndReadsOnFromOneHalf)
 
 TEST (TavrinParameterBool, SmootherReadsItsConstructionValueUntilFirstSet)
 {
-    TavrinParameterBool p (juce::ParameterID ("Noise", 1), true, {}, { "off", "on" });
+    TavrinParameterBool p (juce::ParameterID ("Noise", 1), true, {}, {"off", "on"});
     p.prepareSmoother (44100.0, 0.01);
     EXPECT_FLOAT_EQ (p.nextSmoothedValue(), 0.01f);
 }

@@ -3,10 +3,10 @@
 namespace
 {
 // Host order: the attribute order of every state element.
-const char* const stateKeys[] = { "Frequency", "Band315Hz", "Band63Hz", "Band125Hz", "Band250Hz", "Band500Hz",
-                                  "Band1000Hz", "Band2000Hz", "Band4000Hz", "Band8000Hz", "Band16000Hz",
-                                  "Oversampling", "Impedance", "Artefacts", "Mix", "Input", "Output", "BandBypass",
-                                  "SoftClip", "Noise", "NoiseVolume", "DSPBypass", "CircuitView", "Version" };
+const char* const stateKeys[] = {"Frequency", "Band315Hz", "Band63Hz", "Band125Hz", "Band250Hz", "Band500Hz",
+                                 "Band1000Hz", "Band2000Hz", "Band4000Hz", "Band8000Hz", "Band16000Hz",
+                                 "Oversampling", "Impedance", "Artefacts", "Mix", "Input", "Output", "BandBypass",
+                                 "SoftClip", "Noise", "NoiseVolume", "DSPBypass", "CircuitView", "Version"};
 
 std::vector<std::string> filesIn (const std::filesystem::path& folder)
 {
@@ -27,7 +27,7 @@ TEST_F (PresetFiles, SavedPresetIsTheStateElementAloneAndLoadsIntoAnotherInstanc
     Quavel source;
     setDistinctValues (source);
     source.circuitView = true;
-    source.setLockedParameterNames ({ "Mix" });
+    source.setLockedParameterNames ({"Mix"});
     const auto nameBefore = source.presetName;
 
     const auto path = presetsFolder() / "User" / "Warm.zbp";
@@ -60,7 +60,7 @@ TEST_F (PresetFiles, SavedPresetIsTheStateElementAloneAndLoadsIntoAnotherInstanc
 TEST_F (PresetFiles, LoadLeavesLockedParametersAndDspBypassAloneAndSetsTheRest)
 {
     Quavel q;
-    q.setLockedParameterNames ({ "Mix", "Band 63 Hz" });
+    q.setLockedParameterNames ({"Mix", "Band 63 Hz"});
     EXPECT_EQ (q.lockedParameterText, "Mix|Band 63 Hz");
     set (q, "Mix", 0.9f);
     set (q, "Band 63 Hz", 0.4f);
@@ -69,8 +69,7 @@ TEST_F (PresetFiles, LoadLeavesLockedParametersAndDspBypassAloneAndSetsTheRest)
     set (q, "Frequency", 0.3f);
 
     const auto path = presetsFolder() / "Locked.zbp";
-    writeFile (path, stateXml ({ { "Mix", "0.2" }, { "Band63Hz", "0.1" }, { "DSPBypass", "1.0" }, { "Impedance", "0.3" },
-                                 { "CircuitView", "true" }, { "Version", "0.9" } }));
+    writeFile (path, stateXml ({{"Mix", "0.2"}, {"Band63Hz", "0.1"}, {"DSPBypass", "1.0"}, {"Impedance", "0.3"}, {"CircuitView", "true"}, {"Version", "0.9"}}));
 
     ASSERT_TRUE (q.loadPresetFile (path.string()));
 
@@ -87,10 +86,10 @@ TEST_F (PresetFiles, FailedLoadsChangeNeitherParametersNorPresetName)
     const auto folder = presetsFolder();
     std::filesystem::create_directories (folder);
     writeFile (folder / "Empty.zbp", "");
-    writeFile (folder / "Other.zbp", stateXml ({ { "Mix", "0.2" } }, "Other"));
-    writeFile (folder / "Late.zbp", std::string (5000, ' ') + stateXml ({ { "Mix", "0.2" } }));
+    writeFile (folder / "Other.zbp", stateXml ({{"Mix", "0.2"}}, "Other"));
+    writeFile (folder / "Late.zbp", std::string (5000, ' ') + stateXml ({{"Mix", "0.2"}}));
     writeFile (folder / "NoXml.zbp", "Quavel_SETTINGS Mix=0.2");
-    writeFile (folder / "Foreign.zbp", stateXml ({ { "Mix", "0.2" } }, "Quavel_SETTINGS_OLD"));
+    writeFile (folder / "Foreign.zbp", stateXml ({{"Mix", "0.2"}}, "Quavel_SETTINGS_OLD"));
     std::filesystem::create_directories (folder / "Folder.zbp");
 
     struct Case
@@ -99,15 +98,15 @@ TEST_F (PresetFiles, FailedLoadsChangeNeitherParametersNorPresetName)
         std::string path;
     };
     const Case cases[] = {
-        { "missing file", (folder / "Missing.zbp").string() },
-        { "empty file", (folder / "Empty.zbp").string() },
-        { "another program's XML", (folder / "Other.zbp").string() },
-        { "marker beyond the first 4096 bytes", (folder / "Late.zbp").string() },
-        { "marker but no XML", (folder / "NoXml.zbp").string() },
-        { "marker but another element", (folder / "Foreign.zbp").string() },
-        { "a folder", (folder / "Folder.zbp").string() },
-        { "relative path", "Presets/Quavel/Empty.zbp" },
-        { "empty path", "" },
+        {"missing file", (folder / "Missing.zbp").string()},
+        {"empty file", (folder / "Empty.zbp").string()},
+        {"another program's XML", (folder / "Other.zbp").string()},
+        {"marker beyond the first 4096 bytes", (folder / "Late.zbp").string()},
+        {"marker but no XML", (folder / "NoXml.zbp").string()},
+        {"marker but another element", (folder / "Foreign.zbp").string()},
+        {"a folder", (folder / "Folder.zbp").string()},
+        {"relative path", "Presets/Quavel/Empty.zbp"},
+        {"empty path", ""},
     };
 
     Quavel q;
@@ -143,13 +142,13 @@ TEST_F (PresetFiles, SaveReportsFailureWhenTheWriteFailsAndKeepsTheOlderFile)
     EXPECT_TRUE (result.failed());
     EXPECT_EQ (result.getErrorMessage(), "The preset could not be saved.");
     EXPECT_EQ (readFile (path), older);
-    EXPECT_EQ (filesIn (folder), std::vector<std::string> { "Warm.zbp" }) << "no temporary file is left behind";
+    EXPECT_EQ (filesIn (folder), std::vector<std::string>{"Warm.zbp"}) << "no temporary file is left behind";
 
     writeFile (folder / "NotAFolder", "x");
     std::filesystem::create_directories (folder / "AFolder.zbp");
 
-    for (const auto& target : { juce::File ((folder / "NotAFolder" / "Warm.zbp").string()),
-                                juce::File ((folder / "AFolder.zbp").string()), juce::File() })
+    for (const auto& target : {juce::File ((folder / "NotAFolder" / "Warm.zbp").string()),
+                               juce::File ((folder / "AFolder.zbp").string()), juce::File()})
     {
         SCOPED_TRACE (target.getFullPathName().toStdString());
         EXPECT_TRUE (q.savePresetFile (target).failed());
@@ -159,7 +158,7 @@ TEST_F (PresetFiles, SaveReportsFailureWhenTheWriteFailsAndKeepsTheOlderFile)
 TEST_F (PresetFiles, InitPresetValuesBecomeTheDefaults)
 {
     writeFile (presetsFolder() / "Init.zbp",
-               stateXml ({ { "Frequency", "2000 Hz" }, { "Impedance", "0.8" }, { "SoftClip", "0.0" }, { "Oversampling", "4X" } }));
+               stateXml ({{"Frequency", "2000 Hz"}, {"Impedance", "0.8"}, {"SoftClip", "0.0"}, {"Oversampling", "4X"}}));
 
     Quavel q;
     EXPECT_EQ (q.presetName, juce::String ((presetsFolder() / "Init.zbp").string()));
@@ -169,8 +168,8 @@ TEST_F (PresetFiles, InitPresetValuesBecomeTheDefaults)
         const char* name;
         float value;
     };
-    for (const auto& c : { Case { "Frequency", 0.7f }, Case { "Impedance", 0.8f }, Case { "SoftClip", 0.0f },
-                           Case { "Oversampling", 0.5f }, Case { "Mix", 1.0f } })
+    for (const auto& c : {Case{"Frequency", 0.7f}, Case{"Impedance", 0.8f}, Case{"SoftClip", 0.0f},
+                          Case{"Oversampling", 0.5f}, Case{"Mix", 1.0f}})
     {
         SCOPED_TRACE (c.name);
         EXPECT_NEAR (valueOf (q, c.name), c.value, 1.0e-6f);
@@ -180,7 +179,7 @@ TEST_F (PresetFiles, InitPresetValuesBecomeTheDefaults)
     // A preset that lacks a float attribute gives the Init preset's value.
     set (q, "Impedance", 0.1f);
     const auto path = presetsFolder() / "Sparse.zbp";
-    writeFile (path, stateXml ({ { "Mix", "0.5" } }));
+    writeFile (path, stateXml ({{"Mix", "0.5"}}));
     ASSERT_TRUE (q.loadPresetFile (path.string()));
     EXPECT_NEAR (valueOf (q, "Impedance"), 0.8f, 1.0e-6f);
 }
@@ -242,10 +241,10 @@ TEST_F (PresetFiles, EveryRestoreFadesTheAudioBackInOver150Milliseconds)
         const char* name;
         Restore restore;
     };
-    const Case cases[] = { { "preset load", Restore::presetLoad },
-                           { "paste of the own state", Restore::pasteOwnState },
-                           { "paste of text that is no XML", Restore::pasteNoXml },
-                           { "restore of a foreign element", Restore::foreignElement } };
+    const Case cases[] = {{"preset load", Restore::presetLoad},
+                          {"paste of the own state", Restore::pasteOwnState},
+                          {"paste of text that is no XML", Restore::pasteNoXml},
+                          {"restore of a foreign element", Restore::foreignElement}};
 
     for (const auto& c : cases)
     {
@@ -253,7 +252,7 @@ TEST_F (PresetFiles, EveryRestoreFadesTheAudioBackInOver150Milliseconds)
         Quavel reference, restored;
 
         // A linear path: no saturation, no band selected, a level far below the limiter.
-        for (auto* q : { &reference, &restored })
+        for (auto* q : {&reference, &restored})
         {
             set (*q, "SoftClip", 0.0f);
             set (*q, "Frequency", 0.0f);
@@ -270,9 +269,15 @@ TEST_F (PresetFiles, EveryRestoreFadesTheAudioBackInOver150Milliseconds)
                 ASSERT_TRUE (restored.savePresetFile (juce::File (path.string())).wasOk());
                 ASSERT_TRUE (restored.loadPresetFile (path.string()));
                 break;
-            case Restore::pasteOwnState: restored.pasteStateFromText (restored.createStateXml().toString()); break;
-            case Restore::pasteNoXml: restored.pasteStateFromText ("not XML at all"); break;
-            case Restore::foreignElement: restored.restoreStateFromXml (nullptr, true); break;
+            case Restore::pasteOwnState:
+                restored.pasteStateFromText (restored.createStateXml().toString());
+                break;
+            case Restore::pasteNoXml:
+                restored.pasteStateFromText ("not XML at all");
+                break;
+            case Restore::foreignElement:
+                restored.restoreStateFromXml (nullptr, true);
+                break;
         }
 
         EXPECT_EQ (parameterValues (restored), before);

@@ -40,15 +40,11 @@ TEST_F (SettingsFiles, ConstructionReadsBothFilesWithTheirClamps)
         bool leftHanded, accelerated;
     };
     const Case cases[] = {
-        { "both files missing", {}, {}, 1.0, 0.0f, 0.0f, false, false },
-        { "values in range", { { "WindowSize", "1.25" }, { "Brightness", "0.5" }, { "Contrast", "-0.5" } },
-          { { "ZB-LHMouse", "1" }, { "ZB-AccelerateGUI", "0" } }, 1.25, 0.5f, -0.5f, true, false },
-        { "values beyond the ranges", { { "WindowSize", "3.5" }, { "Brightness", "-0.9" }, { "Contrast", "0.7" } },
-          { { "ZB-LHMouse", "true" }, { "ZB-AccelerateGUI", "Yes" } }, 2.0, -0.5f, 0.5f, true, true },
-        { "texts that are no numbers", { { "WindowSize", "abc" }, { "Brightness", "nan" }, { "Contrast", "x1" } },
-          { { "ZB-LHMouse", "false" }, { "ZB-AccelerateGUI", " t" } }, 0.5, 0.0f, 0.0f, false, true },
-        { "small scale, infinite adjustments", { { "WindowSize", "0.1" }, { "Brightness", "inf" }, { "Contrast", "-inf" } },
-          { { "ZB-LHMouse", "0" }, { "ZB-AccelerateGUI", "2" } }, 0.5, 0.5f, -0.5f, false, false },
+        {"both files missing", {}, {}, 1.0, 0.0f, 0.0f, false, false},
+        {"values in range", {{"WindowSize", "1.25"}, {"Brightness", "0.5"}, {"Contrast", "-0.5"}}, {{"ZB-LHMouse", "1"}, {"ZB-AccelerateGUI", "0"}}, 1.25, 0.5f, -0.5f, true, false},
+        {"values beyond the ranges", {{"WindowSize", "3.5"}, {"Brightness", "-0.9"}, {"Contrast", "0.7"}}, {{"ZB-LHMouse", "true"}, {"ZB-AccelerateGUI", "Yes"}}, 2.0, -0.5f, 0.5f, true, true},
+        {"texts that are no numbers", {{"WindowSize", "abc"}, {"Brightness", "nan"}, {"Contrast", "x1"}}, {{"ZB-LHMouse", "false"}, {"ZB-AccelerateGUI", " t"}}, 0.5, 0.0f, 0.0f, false, true},
+        {"small scale, infinite adjustments", {{"WindowSize", "0.1"}, {"Brightness", "inf"}, {"Contrast", "-inf"}}, {{"ZB-LHMouse", "0"}, {"ZB-AccelerateGUI", "2"}}, 0.5, 0.5f, -0.5f, false, false},
     };
 
     for (const auto& c : cases)
@@ -56,9 +52,9 @@ TEST_F (SettingsFiles, ConstructionReadsBothFilesWithTheirClamps)
         SCOPED_TRACE (c.name);
         fs::remove_all (settingsFolder());
 
-        if (! c.product.empty())
+        if (!c.product.empty())
             writeFile (settingsFolder() / "Quavel.zbs", settingsXml ("Quavel_GLOBAL_SETTINGS", c.product));
-        if (! c.global.empty())
+        if (!c.global.empty())
             writeFile (settingsFolder() / "Zembrot.zbs", settingsXml ("ZEMBROT_GLOBAL_SETTINGS", c.global));
 
         Quavel q;
@@ -82,7 +78,7 @@ TEST_F (SettingsFiles, SavingTheMakerWideFileKeepsEverythingOtherPluginsStored)
 {
     const auto path = settingsFolder() / "Zembrot.zbs";
     const std::string body = "<OtherPlugin level=\"3\"><Deep note=\"a &amp; b\"/></OtherPlugin>note to self<Second/>";
-    writeFile (path, settingsXml ("ZEMBROT_GLOBAL_SETTINGS", { { "b", "2" }, { "ZB-LHMouse", "true" }, { "A", "1" }, { "ZB-Other", "x y" } }, body));
+    writeFile (path, settingsXml ("ZEMBROT_GLOBAL_SETTINGS", {{"b", "2"}, {"ZB-LHMouse", "true"}, {"A", "1"}, {"ZB-Other", "x y"}}, body));
 
     SettingsStore store ("Quavel", "Zembrot");
     store.loadGlobalSettings (true);
@@ -93,7 +89,7 @@ TEST_F (SettingsFiles, SavingTheMakerWideFileKeepsEverythingOtherPluginsStored)
     const auto saved = juce::parseXML (juce::String (readFile (path)));
     ASSERT_NE (saved, nullptr);
     EXPECT_EQ (saved->getTagName(), "ZEMBROT_GLOBAL_SETTINGS");
-    EXPECT_EQ (attributeNames (*saved), (std::vector<std::string> { "A", "b", "ZB-LHMouse", "ZB-Other", "ZB-AccelerateGUI" }));
+    EXPECT_EQ (attributeNames (*saved), (std::vector<std::string>{"A", "b", "ZB-LHMouse", "ZB-Other", "ZB-AccelerateGUI"}));
     EXPECT_EQ (saved->getStringAttribute ("A"), "1");
     EXPECT_EQ (saved->getStringAttribute ("b"), "2");
     EXPECT_EQ (saved->getStringAttribute ("ZB-Other"), "x y");
@@ -113,7 +109,7 @@ TEST_F (SettingsFiles, SavingTheMakerWideFileKeepsEverythingOtherPluginsStored)
 TEST_F (SettingsFiles, ReloadSortsTheAttributesOfTheProductFile)
 {
     const auto path = settingsFolder() / "Quavel.zbs";
-    writeFile (path, settingsXml ("SomeOtherRoot", { { "b", "2" }, { "A", "1" }, { "c", "3" } }));
+    writeFile (path, settingsXml ("SomeOtherRoot", {{"b", "2"}, {"A", "1"}, {"c", "3"}}));
 
     SettingsStore store ("Quavel", "Zembrot");
     store.loadProductSettings (true);
@@ -122,7 +118,7 @@ TEST_F (SettingsFiles, ReloadSortsTheAttributesOfTheProductFile)
     const auto saved = juce::parseXML (juce::String (readFile (path)));
     ASSERT_NE (saved, nullptr);
     EXPECT_EQ (saved->getTagName(), "SomeOtherRoot") << "an existing root is kept whatever its name";
-    EXPECT_EQ (attributeNames (*saved), (std::vector<std::string> { "A", "b", "c" }));
+    EXPECT_EQ (attributeNames (*saved), (std::vector<std::string>{"A", "b", "c"}));
 }
 
 TEST_F (SettingsFiles, AFileThatCannotBeReadIsNeverOverwritten)
@@ -135,9 +131,9 @@ TEST_F (SettingsFiles, AFileThatCannotBeReadIsNeverOverwritten)
         std::string text;
     };
     const Case cases[] = {
-        { "cut short inside the children", "<ZEMBROT_GLOBAL_SETTINGS ZB-LHMouse=\"1\"><OtherPlugin level=\"3\"/><Other" },
-        { "document type with entities", std::string (xmlDeclaration) + "<!DOCTYPE z [<!ENTITY a \"1\">]><ZEMBROT_GLOBAL_SETTINGS ZB-LHMouse=\"&a;\"/>" },
-        { "text only", "I keep my notes here" },
+        {"cut short inside the children", "<ZEMBROT_GLOBAL_SETTINGS ZB-LHMouse=\"1\"><OtherPlugin level=\"3\"/><Other"},
+        {"document type with entities", std::string (xmlDeclaration) + "<!DOCTYPE z [<!ENTITY a \"1\">]><ZEMBROT_GLOBAL_SETTINGS ZB-LHMouse=\"&a;\"/>"},
+        {"text only", "I keep my notes here"},
     };
 
     for (const auto& c : cases)
@@ -165,7 +161,7 @@ TEST_F (SettingsFiles, AFileThatCannotBeReadIsNeverOverwritten)
 TEST_F (SettingsFiles, AFailedWriteLeavesTheOldFileWhole)
 {
     const auto path = settingsFolder() / "Zembrot.zbs";
-    const auto text = settingsXml ("ZEMBROT_GLOBAL_SETTINGS", { { "ZB-Other", std::string (200, 'x') } });
+    const auto text = settingsXml ("ZEMBROT_GLOBAL_SETTINGS", {{"ZB-Other", std::string (200, 'x')}});
     writeFile (path, text);
 
     SettingsStore store ("Quavel", "Zembrot");
@@ -181,7 +177,7 @@ TEST_F (SettingsFiles, AFailedWriteLeavesTheOldFileWhole)
 TEST_F (SettingsFiles, CustomSamplesPathIsCutAtTheDoubleBarAndStored)
 {
     const auto path = settingsFolder() / "Quavel.zbs";
-    writeFile (path, settingsXml ("Quavel_GLOBAL_SETTINGS", { { "CustomSamplesPath", "/music/clips||x" } }));
+    writeFile (path, settingsXml ("Quavel_GLOBAL_SETTINGS", {{"CustomSamplesPath", "/music/clips||x"}}));
 
     SettingsStore store ("Quavel", "Zembrot");
     EXPECT_EQ (store.getCustomSamplesPath(), "/music/clips");

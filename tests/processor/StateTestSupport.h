@@ -21,7 +21,8 @@
 class ScopedEnvironment
 {
 public:
-    ScopedEnvironment (const char* variableName, const char* value) : name (variableName)
+    ScopedEnvironment (const char* variableName, const char* value)
+        : name (variableName)
     {
         if (const char* old = std::getenv (name))
             previous = old;
@@ -66,7 +67,7 @@ public:
     }
 
 private:
-    rlimit previous {};
+    rlimit previous{};
     void (*previousHandler) (int) = SIG_DFL;
 };
 
@@ -93,7 +94,7 @@ inline void writeFile (const std::filesystem::path& path, const std::string& byt
 inline std::string readFile (const std::filesystem::path& path)
 {
     std::ifstream in (path, std::ios::binary);
-    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+    return {std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>()};
 }
 
 inline juce::AudioProcessorParameter& parameter (Quavel& q, const juce::String& name)
@@ -242,10 +243,8 @@ inline std::vector<HostileText> hostileTexts (const std::string& base)
     };
 
     std::string badNumbers = base;
-    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>> {
-             { "Mix", "abc" }, { "Input", "nan" }, { "Output", "inf" }, { "Band125Hz", "-inf" }, { "Impedance", "-5" },
-             { "Artefacts", "7" }, { "NoiseVolume", "1e300" }, { "SoftClip", "0.7" }, { "Noise", "-1" },
-             { "Frequency", "999 Hz" }, { "Oversampling", "16x" } })
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"Mix", "abc"}, {"Input", "nan"}, {"Output", "inf"}, {"Band125Hz", "-inf"}, {"Impedance", "-5"}, {"Artefacts", "7"}, {"NoiseVolume", "1e300"}, {"SoftClip", "0.7"}, {"Noise", "-1"}, {"Frequency", "999 Hz"}, {"Oversampling", "16x"}})
         badNumbers = withAttribute (badNumbers, key, value);
 
     std::string deepNesting = std::string (xmlDeclaration) + "<Quavel_SETTINGS Mix=\"0.2\">";
@@ -260,30 +259,27 @@ inline std::vector<HostileText> hostileTexts (const std::string& base)
     std::string oversized = withAttribute (base, "Mix", "0.2") + std::string (2 << 20, ' ');
 
     return {
-        { "empty text", "", Outcome::parametersKept, {} },
-        { "no XML", "Quavel_SETTINGS, but not as XML", Outcome::parametersKept, {} },
-        { "foreign root element", stateXml ({ { "Mix", "0.1" } }, "OtherPlugin_SETTINGS"), Outcome::parametersKept, {} },
-        { "tag in lower case, most attributes missing", stateXml ({ { "Mix", "0.25" } }, "quavel_settings"), Outcome::applied,
-          { { "Mix", 0.25f }, { "Frequency", 0.0f }, { "Oversampling", 0.0f }, { "Impedance", 0.5f }, { "Input", 0.5f } } },
-        { "values that are no numbers or out of range", badNumbers, Outcome::applied,
-          { { "Mix", 0.0f }, { "Input", 0.5f }, { "Output", 0.5f }, { "Band 125 Hz", 0.0f }, { "Impedance", 0.0f },
-            { "Artefacts", 1.0f }, { "Noise Volume", 1.0f }, { "SoftClip", 0.7f }, { "Noise", 0.0f },
-            { "Frequency", 0.0f }, { "Oversampling", 0.0f } } },
-        { "entities that expand without end",
-          std::string (xmlDeclaration) + "<!DOCTYPE q [<!ENTITY a \"&b;&b;&b;&b;\"><!ENTITY b \"&a;&a;\">]><Quavel_SETTINGS Mix=\"&a;\"/>",
-          Outcome::parametersKept, {} },
-        { "entity that names itself", std::string (xmlDeclaration) + "<!DOCTYPE q [<!ENTITY a \"&a;\">]><Quavel_SETTINGS Mix=\"&a;\"/>",
-          Outcome::parametersKept, {} },
-        { "external entity", std::string (xmlDeclaration) + "<!DOCTYPE q SYSTEM \"/etc/passwd\"><Quavel_SETTINGS Mix=\"&x;\"/>",
-          Outcome::parametersKept, {} },
-        { "elements nested 200000 deep", deepNesting, Outcome::parametersKept, {} },
-        { "more than a megabyte", oversized, Outcome::parametersKept, {} },
-        { "text cut inside a value", base.substr (0, base.find ("Mix=") + 7), Outcome::valid, {} },
-        { "random bytes", randomBytes, Outcome::valid, {} },
+        {"empty text", "", Outcome::parametersKept, {}},
+        {"no XML", "Quavel_SETTINGS, but not as XML", Outcome::parametersKept, {}},
+        {"foreign root element", stateXml ({{"Mix", "0.1"}}, "OtherPlugin_SETTINGS"), Outcome::parametersKept, {}},
+        {"tag in lower case, most attributes missing", stateXml ({{"Mix", "0.25"}}, "quavel_settings"), Outcome::applied, {{"Mix", 0.25f}, {"Frequency", 0.0f}, {"Oversampling", 0.0f}, {"Impedance", 0.5f}, {"Input", 0.5f}}},
+        {"values that are no numbers or out of range", badNumbers, Outcome::applied, {{"Mix", 0.0f}, {"Input", 0.5f}, {"Output", 0.5f}, {"Band 125 Hz", 0.0f}, {"Impedance", 0.0f}, {"Artefacts", 1.0f}, {"Noise Volume", 1.0f}, {"SoftClip", 0.7f}, {"Noise", 0.0f}, {"Frequency", 0.0f}, {"Oversampling", 0.0f}}},
+        {"entities that expand without end",
+         std::string (xmlDeclaration) + "<!DOCTYPE q [<!ENTITY a \"&b;&b;&b;&b;\"><!ENTITY b \"&a;&a;\">]><Quavel_SETTINGS Mix=\"&a;\"/>",
+         Outcome::parametersKept,
+         {}},
+        {"entity that names itself", std::string (xmlDeclaration) + "<!DOCTYPE q [<!ENTITY a \"&a;\">]><Quavel_SETTINGS Mix=\"&a;\"/>", Outcome::parametersKept, {}},
+        {"external entity", std::string (xmlDeclaration) + "<!DOCTYPE q SYSTEM \"/etc/passwd\"><Quavel_SETTINGS Mix=\"&x;\"/>", Outcome::parametersKept, {}},
+        {"elements nested 200000 deep", deepNesting, Outcome::parametersKept, {}},
+        {"more than a megabyte", oversized, Outcome::parametersKept, {}},
+        {"text cut inside a value", base.substr (0, base.find ("Mix=") + 7), Outcome::valid, {}},
+        {"random bytes", randomBytes, Outcome::valid, {}},
         // Files holding invalid UTF-8 are read as Windows-1252 (JUCE's rule), so there is no claim.
-        { "invalid UTF-8 in a value", withAttribute (base, "Mix", "\xff\xfe\x80"), Outcome::valid, {} },
-        { "processing instruction between children",
-          std::string (xmlDeclaration) + "<Quavel_SETTINGS Mix=\"0.2\"><?pi?>x</Quavel_SETTINGS>", Outcome::parametersKept, {} },
+        {"invalid UTF-8 in a value", withAttribute (base, "Mix", "\xff\xfe\x80"), Outcome::valid, {}},
+        {"processing instruction between children",
+         std::string (xmlDeclaration) + "<Quavel_SETTINGS Mix=\"0.2\"><?pi?>x</Quavel_SETTINGS>",
+         Outcome::parametersKept,
+         {}},
     };
 }
 

@@ -26,11 +26,11 @@
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define QUAVEL_STRESS_SANITIZED 1
+#define QUAVEL_STRESS_SANITIZED 1
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  #define QUAVEL_STRESS_SANITIZED 1
- #endif
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUAVEL_STRESS_SANITIZED 1
+#endif
 #endif
 
 namespace
@@ -80,7 +80,7 @@ struct CheckStatus
     char reason[2048];
 };
 
-CheckStatus inProcessStatus {};
+CheckStatus inProcessStatus{};
 CheckStatus* status = &inProcessStatus;
 
 void copyText (char* destination, size_t size, const std::string& text)
@@ -160,7 +160,7 @@ struct SignalSource
     SignalKind kind = SignalKind::sine;
     double sampleRate = defaultRate;
     int64_t position = 0;
-    Random random { 0x2545f491u };
+    Random random{0x2545f491u};
 
     float sine (int64_t n) const
     {
@@ -263,8 +263,8 @@ BadSample findBadSample (const AudioBuffers& buffers, int numSamples, bool areDe
         {
             const float x = buffers.out[channel][static_cast<size_t> (i)];
 
-            if (! std::isfinite (x) || (! areDenormalsAllowed && isDenormal (x)))
-                return { static_cast<int> (channel), i, x };
+            if (!std::isfinite (x) || (!areDenormalsAllowed && isDenormal (x)))
+                return {static_cast<int> (channel), i, x};
         }
     }
 
@@ -319,14 +319,14 @@ std::vector<OversamplingSetting> readOversamplingSettings (Vst2Plugin& plugin)
         {
             const float value = static_cast<float> (k) / static_cast<float> (numOversamplingChoices - 1);
             plugin.setParameter (index, value);
-            settings.push_back ({ index, value, plugin.paramDisplay (index) });
+            settings.push_back ({index, value, plugin.paramDisplay (index)});
         }
 
         plugin.setParameter (index, original);
         return settings;
     }
 
-    return { OversamplingSetting {} };
+    return {OversamplingSetting{}};
 }
 
 /** Loads, opens and starts the effect as a host does; nullptr (with a problem added) when it cannot. */
@@ -434,8 +434,7 @@ void checkOpenClose (const Context& context, Problems& problems)
                                       for (size_t channel = 0; channel < buffers.out.size(); ++channel)
                                           std::copy_n (buffers.out[channel].begin(), defaultBlockSize,
                                                        recorded[channel].begin() + block * defaultBlockSize);
-                                  }
-                              });
+                                  } });
     }
 
     for (auto& thread : threads)
@@ -462,7 +461,7 @@ void checkOpenClose (const Context& context, Problems& problems)
                 const float difference = std::abs (outputs[static_cast<size_t> (i)][channel][n] - outputs[0][channel][n]);
 
                 // Written so that a NaN on either side counts as a difference.
-                if (! (difference <= worst))
+                if (!(difference <= worst))
                 {
                     worst = difference;
                     worstChannel = channel;
@@ -471,7 +470,7 @@ void checkOpenClose (const Context& context, Problems& problems)
             }
         }
 
-        if (! (worst <= blockSizeTolerance))
+        if (!(worst <= blockSizeTolerance))
             problems.add (format ("instance %d of %d at once gives other output than instance 1 for the same sine: "
                                   "%s apart at ch %zu sample %zu",
                                   i + 1, numInstances, describe (worst).c_str(), worstChannel, worstSample));
@@ -507,17 +506,17 @@ struct RateCase
 };
 
 constexpr RateCase rateCases[] = {
-    { 22050.0, 64 },
-    { 44100.0, 512 },
-    { 48000.0, 256 },
-    { 88200.0, 1024 },
-    { 96000.0, 480 },
-    { 192000.0, 2048 },
+    {22050.0, 64},
+    {44100.0, 512},
+    {48000.0, 256},
+    {88200.0, 1024},
+    {96000.0, 480},
+    {192000.0, 2048},
 };
 
 // Sizes a host may send, in an order that keeps changing; many exceed the prepared size.
-constexpr int blockSequence[] = { 1, 2, 3, 5, 16, 17, 64, 100, 127, 128, 129, 255, 256, 257, 441, 480, 511, 512, 513,
-                                  1000, 1024, 1025, 2048, 3001, 4096, 4097, 8191, maxBlockSize, 1, 7, 333, 2049, 63 };
+constexpr int blockSequence[] = {1, 2, 3, 5, 16, 17, 64, 100, 127, 128, 129, 255, 256, 257, 441, 480, 511, 512, 513,
+                                 1000, 1024, 1025, 2048, 3001, 4096, 4097, 8191, maxBlockSize, 1, 7, 333, 2049, 63};
 
 void checkRatesAndBlocks (const Context& context, Problems& problems)
 {
@@ -560,7 +559,7 @@ void checkRatesAndBlocks (const Context& context, Problems& problems)
             setStep ("rates and blocks at " + where);
 
             // Re-prepared as hosts do when the rate changes: suspend, set, resume.
-            for (auto* plugin : { varied.get(), reference.get() })
+            for (auto* plugin : {varied.get(), reference.get()})
             {
                 plugin->suspend();
                 plugin->setSampleRate (rateCase.sampleRate);
@@ -579,7 +578,7 @@ void checkRatesAndBlocks (const Context& context, Problems& problems)
                 processBlock (*varied, variedBuffers, variedSource, size);
                 const auto bad = findBadSample (variedBuffers, size, false);
 
-                if (bad.isFound() && ! hasBadSample)
+                if (bad.isFound() && !hasBadSample)
                 {
                     hasBadSample = true;
                     problems.add (format ("%s: a clean sine in a block of %d samples (starting at sample %d) gives ch %d sample %d = %s",
@@ -596,7 +595,7 @@ void checkRatesAndBlocks (const Context& context, Problems& problems)
                 processBlock (*reference, referenceBuffers, referenceSource, size);
                 const auto bad = findBadSample (referenceBuffers, size, false);
 
-                if (bad.isFound() && ! hasBadSample)
+                if (bad.isFound() && !hasBadSample)
                 {
                     hasBadSample = true;
                     problems.add (format ("%s: a clean sine in blocks of the prepared size gives ch %d sample %d = %s (at sample %d)",
@@ -684,14 +683,14 @@ struct HostileInput
 
 // Silence follows a sine, so that decaying filter tails are tried too.
 constexpr HostileInput hostileInputs[] = {
-    { "a full-scale square at 100 Hz", SignalKind::squareLow, true },
-    { "a full-scale square at Nyquist", SignalKind::squareNyquist, true },
-    { "silence", SignalKind::silence, true },
-    { "denormals", SignalKind::denormals, false },
-    { "one NaN sample in a sine", SignalKind::nanSpike, false },
-    { "NaN", SignalKind::nan, false },
-    { "+Inf", SignalKind::plusInf, false },
-    { "-Inf", SignalKind::minusInf, false },
+    {"a full-scale square at 100 Hz", SignalKind::squareLow, true},
+    {"a full-scale square at Nyquist", SignalKind::squareNyquist, true},
+    {"silence", SignalKind::silence, true},
+    {"denormals", SignalKind::denormals, false},
+    {"one NaN sample in a sine", SignalKind::nanSpike, false},
+    {"NaN", SignalKind::nan, false},
+    {"+Inf", SignalKind::plusInf, false},
+    {"-Inf", SignalKind::minusInf, false},
 };
 
 int blocksFor (double seconds, double sampleRate, int blockSize)
@@ -761,7 +760,7 @@ void checkHostileAudio (const Context& context, Problems& problems)
             for (int block = 0; block < hostileBlocks; ++block)
             {
                 processBlock (*plugin, buffers, hostile, blockSize);
-                const auto bad = findBadSample (buffers, blockSize, ! input.isClean);
+                const auto bad = findBadSample (buffers, blockSize, !input.isClean);
 
                 if (bad.isFound())
                 {
@@ -796,7 +795,7 @@ void checkHostileAudio (const Context& context, Problems& problems)
                 processBlock (*plugin, buffers, sine, blockSize);
                 const auto bad = findBadSample (buffers, blockSize, false);
 
-                if (bad.isFound() && ! windowBad.isFound())
+                if (bad.isFound() && !windowBad.isFound())
                 {
                     windowBad = bad;
                     windowBadBlock = graceBlocks + block;
@@ -807,7 +806,7 @@ void checkHostileAudio (const Context& context, Problems& problems)
                         sumSquares[channel] += static_cast<double> (buffers.out[channel][static_cast<size_t> (n)]) * buffers.out[channel][static_cast<size_t> (n)];
             }
 
-            bool hasRecovered = ! windowBad.isFound();
+            bool hasRecovered = !windowBad.isFound();
 
             if (windowBad.isFound())
             {
@@ -836,7 +835,7 @@ void checkHostileAudio (const Context& context, Problems& problems)
                 std::fprintf (stderr, "%s: note: %s: clean output again within %.0f ms\n", problems.check.c_str(), where.c_str(),
                               (lastBadBlock + 1) * blockSize * msPerSample);
 
-            if (! hasRecovered)
+            if (!hasRecovered)
             {
                 // Stuck: a fresh instance, so that the next input is tried on its own.
                 setStep ("hostile audio: replacing the stuck instance after " + where);
@@ -873,9 +872,9 @@ void checkThreads (const Context& context, Problems& problems)
     if (chunk.empty() && (plugin->flags() & programChunksFlag) != 0)
         problems.add ("the plug-in declares chunks but effGetChunk gave no data, so there was no chunk to restore from the third thread");
 
-    std::atomic<bool> shouldStop { false };
-    std::atomic<int> currentSetting { -1 };
-    std::atomic<int64_t> numBlocks { 0 }, numRounds { 0 }, numRestores { 0 };
+    std::atomic<bool> shouldStop{false};
+    std::atomic<int> currentSetting{-1};
+    std::atomic<int64_t> numBlocks{0}, numRounds{0}, numRestores{0};
     BadSample firstBad;
     int64_t firstBadBlock = -1;
     int firstBadSetting = -1;
@@ -902,8 +901,7 @@ void checkThreads (const Context& context, Problems& problems)
                                          firstBadSetting = currentSetting.load();
                                          firstBadSeconds = secondsSince (start);
                                      }
-                                 }
-                             });
+                                 } });
 
     std::thread parameterThread ([&]
                                  {
@@ -927,8 +925,7 @@ void checkThreads (const Context& context, Problems& problems)
                                          currentSetting = setting;
                                          numRounds = round + 1;
                                          std::this_thread::sleep_for (std::chrono::milliseconds (1));
-                                     }
-                                 });
+                                     } });
 
     std::thread chunkThread ([&]
                              {
@@ -940,8 +937,7 @@ void checkThreads (const Context& context, Problems& problems)
                                      plugin->setChunk (chunk.data(), chunk.size());
                                      numRestores = restore + 1;
                                      std::this_thread::sleep_for (std::chrono::milliseconds (5));
-                                 }
-                             });
+                                 } });
 
     std::this_thread::sleep_for (std::chrono::duration<double> (seconds));
     shouldStop = true;
@@ -989,20 +985,20 @@ std::vector<char> randomBytes (Random& random, size_t size)
 
 std::vector<ChunkCase> makeChunkCases (const std::vector<char>& valid)
 {
-    Random random { 0x1b873593u };
+    Random random{0x1b873593u};
     std::vector<ChunkCase> cases;
 
-    for (size_t size : { 1, 16, 4096 })
-        cases.push_back ({ format ("%zu random byte%s", size, size == 1 ? "" : "s"), randomBytes (random, size) });
+    for (size_t size : {1, 16, 4096})
+        cases.push_back ({format ("%zu random byte%s", size, size == 1 ? "" : "s"), randomBytes (random, size)});
 
-    cases.push_back ({ "an empty chunk (size 0, valid pointer)", {} });
+    cases.push_back ({"an empty chunk (size 0, valid pointer)", {}});
 
-    if (! valid.empty())
+    if (!valid.empty())
     {
         const size_t header = std::min<size_t> (16, valid.size() / 2);
         auto bytes = randomBytes (random, std::max<size_t> (valid.size(), 4096));
         std::copy_n (valid.begin(), header, bytes.begin());
-        cases.push_back ({ format ("the valid chunk's first %zu bytes, then random bytes (%zu in all)", header, bytes.size()), bytes });
+        cases.push_back ({format ("the valid chunk's first %zu bytes, then random bytes (%zu in all)", header, bytes.size()), bytes});
 
         for (int copy = 1; copy <= 3; ++copy)
         {
@@ -1011,20 +1007,20 @@ std::vector<ChunkCase> makeChunkCases (const std::vector<char>& valid)
             for (int n = 0; n < 8; ++n)
                 corrupted[random.next() % corrupted.size()] = static_cast<char> (random.next() >> 24);
 
-            cases.push_back ({ format ("the valid chunk with 8 random bytes overwritten (copy %d)", copy), corrupted });
+            cases.push_back ({format ("the valid chunk with 8 random bytes overwritten (copy %d)", copy), corrupted});
         }
 
-        std::vector<size_t> lengths { 1, 2, 4, 8, 16, 32, valid.size() / 4, valid.size() / 2, valid.size() * 3 / 4, valid.size() - 1 };
+        std::vector<size_t> lengths{1, 2, 4, 8, 16, 32, valid.size() / 4, valid.size() / 2, valid.size() * 3 / 4, valid.size() - 1};
         std::sort (lengths.begin(), lengths.end());
         lengths.erase (std::unique (lengths.begin(), lengths.end()), lengths.end());
 
         for (size_t length : lengths)
             if (length > 0 && length < valid.size())
-                cases.push_back ({ format ("the valid chunk cut to %zu of its %zu bytes", length, valid.size()),
-                                   std::vector<char> (valid.begin(), valid.begin() + static_cast<std::ptrdiff_t> (length)) });
+                cases.push_back ({format ("the valid chunk cut to %zu of its %zu bytes", length, valid.size()),
+                                  std::vector<char> (valid.begin(), valid.begin() + static_cast<std::ptrdiff_t> (length))});
     }
 
-    cases.push_back ({ "1 MB of random bytes", randomBytes (random, 1 << 20) });
+    cases.push_back ({"1 MB of random bytes", randomBytes (random, 1 << 20)});
     return cases;
 }
 
@@ -1049,7 +1045,7 @@ void checkHostileChunks (const Context& context, Problems& problems)
     for (const auto& chunkCase : makeChunkCases (valid))
     {
         // Every case starts from the valid state, so that each one is tried on its own.
-        if (! valid.empty())
+        if (!valid.empty())
         {
             setStep ("hostile chunks: restoring the valid chunk before " + chunkCase.name);
             plugin->setChunk (valid.data(), valid.size());
@@ -1064,7 +1060,7 @@ void checkHostileChunks (const Context& context, Problems& problems)
         {
             const float value = plugin->getParameter (index);
 
-            if (! (value >= 0.0f && value <= 1.0f))
+            if (!(value >= 0.0f && value <= 1.0f))
             {
                 problems.add (format ("after %s, parameter %d (%s) reads %s", chunkCase.name.c_str(), index,
                                       plugin->paramName (index).c_str(), describe (value).c_str()));
@@ -1100,11 +1096,11 @@ struct Check
 };
 
 constexpr Check checks[] = {
-    { "open-close", checkOpenClose },
-    { "rates-blocks", checkRatesAndBlocks },
-    { "hostile-audio", checkHostileAudio },
-    { "threads", checkThreads },
-    { "hostile-chunks", checkHostileChunks },
+    {"open-close", checkOpenClose},
+    {"rates-blocks", checkRatesAndBlocks},
+    {"hostile-audio", checkHostileAudio},
+    {"threads", checkThreads},
+    {"hostile-chunks", checkHostileChunks},
 };
 
 /** Runs the check in this process and leaves its result in status. */
@@ -1173,15 +1169,15 @@ bool runIsolated (const Check& check, const Context& context, std::string& reaso
 
         const bool hasExitedCleanly = WIFEXITED (waitStatus) && WEXITSTATUS (waitStatus) == 0;
 
-        if (status->hasResult == 0 || ! hasExitedCleanly)
+        if (status->hasResult == 0 || !hasExitedCleanly)
         {
             // A sanitizer's report (on stderr) shows up here as a non-zero exit status.
             if (status->hasResult == 0)
                 reason = describeExit (waitStatus) + " at: " + status->step + " (see stderr)";
             else
                 reason = (status->hasPassed != 0 ? std::string ("the check passed, but the process then ")
-                                                 : std::string (status->reason) + "; and the process then ")
-                         + describeExit (waitStatus) + " (see stderr)";
+                                                 : std::string (status->reason) + "; and the process then ") +
+                         describeExit (waitStatus) + " (see stderr)";
             return false;
         }
     }
@@ -1209,12 +1205,12 @@ int runStress (const std::string& soPath, const StressOptions& options)
     if (shared != MAP_FAILED)
         status = static_cast<CheckStatus*> (shared);
 
-    const Context context { soPath, options.isQuick };
+    const Context context{soPath, options.isQuick};
     int numPassed = 0, numFailed = 0;
 
     for (const auto& check : checks)
     {
-        if (! options.onlyCheck.empty() && options.onlyCheck != check.name)
+        if (!options.onlyCheck.empty() && options.onlyCheck != check.name)
             continue;
 
         const auto start = Clock::now();

@@ -1,14 +1,14 @@
 #include "Vst2Plugin.h"
 
 #if defined(__clang__)
- #pragma clang diagnostic push
- #pragma clang diagnostic ignored "-Wpedantic"
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wpedantic"
 #endif
 // Unnumbered fst opcodes stay usable without a deprecation warning per use.
 #define FST_DONT_DEPRECATE_UNKNOWN 1
 #include <pluginterfaces/vst2.x/aeffectx.h>
 #if defined(__clang__)
- #pragma clang diagnostic pop
+#pragma clang diagnostic pop
 #endif
 
 #include <dlfcn.h>
@@ -21,62 +21,61 @@
 
 namespace
 {
-    // fst gives a few opcodes placeholder numbers. A plug-in built against the same header (JUCE on
-    // Debian) uses those placeholders, one built against the classic ABI uses these numbers, so the
-    // host understands both.
-    constexpr int classicAudioMasterIoChanged = 13;
-    constexpr int classicAudioMasterUpdateDisplay = 42;
-    constexpr int classicEffGetTailSize = 52;
+// fst gives a few opcodes placeholder numbers. A plug-in built against the same header (JUCE on
+// Debian) uses those placeholders, one built against the classic ABI uses these numbers, so the
+// host understands both.
+constexpr int classicAudioMasterIoChanged = 13;
+constexpr int classicAudioMasterUpdateDisplay = 42;
+constexpr int classicEffGetTailSize = 52;
 
-    constexpr size_t stringBufferSize = 256;
-    constexpr int maxSpeakers = 8;
-    constexpr const char* hostName = "Quavel test host";
+constexpr size_t stringBufferSize = 256;
+constexpr int maxSpeakers = 8;
+constexpr const char* hostName = "Quavel test host";
 
-    using EntryPoint = AEffect* (*) (audioMasterCallback);
+using EntryPoint = AEffect* (*) (audioMasterCallback);
 
-    // The callback only receives the AEffect*, so instances are found through this registry. While
-    // the entry point runs, the AEffect* is not known yet: the instance under construction on this
-    // thread answers instead.
-    std::mutex registryMutex;
-    std::unordered_map<const AEffect*, Vst2Plugin*> registry;
-    thread_local Vst2Plugin* instanceBeingConstructed = nullptr;
-    thread_local bool isInsideProcess = false;
+// The callback only receives the AEffect*, so instances are found through this registry. While
+// the entry point runs, the AEffect* is not known yet: the instance under construction on this
+// thread answers instead.
+std::mutex registryMutex;
+std::unordered_map<const AEffect*, Vst2Plugin*> registry;
+thread_local Vst2Plugin* instanceBeingConstructed = nullptr;
+thread_local bool isInsideProcess = false;
 
-    struct SpeakerArrangementBuffer
-    {
-        // Header plus room for maxSpeakers properties, as the ABI lays them out after the header.
-        alignas (VstSpeakerArrangement) unsigned char bytes[offsetof (VstSpeakerArrangement, speakers)
-                                                             + maxSpeakers * sizeof (VstSpeakerProperties)] {};
+struct SpeakerArrangementBuffer
+{
+    // Header plus room for maxSpeakers properties, as the ABI lays them out after the header.
+    alignas (VstSpeakerArrangement) unsigned char bytes[offsetof (VstSpeakerArrangement, speakers) + maxSpeakers * sizeof (VstSpeakerProperties)]{};
 
-        VstSpeakerArrangement* get() noexcept { return reinterpret_cast<VstSpeakerArrangement*> (bytes); }
-    };
+    VstSpeakerArrangement* get() noexcept { return reinterpret_cast<VstSpeakerArrangement*> (bytes); }
+};
 
-    bool fillArrangement (SpeakerArrangementBuffer& buffer, int numChannels)
-    {
-        if (numChannels < 1 || numChannels > 2)
-            return false;
+bool fillArrangement (SpeakerArrangementBuffer& buffer, int numChannels)
+{
+    if (numChannels < 1 || numChannels > 2)
+        return false;
 
-        auto* arrangement = buffer.get();
-        arrangement->type = numChannels == 1 ? kSpeakerArrMono : kSpeakerArrStereo;
-        arrangement->numChannels = numChannels;
-        auto* speakers = reinterpret_cast<VstSpeakerProperties*> (buffer.bytes + offsetof (VstSpeakerArrangement, speakers));
-        const int speakerTypes[2][2] { { kSpeakerM, kSpeakerM }, { kSpeakerL, kSpeakerR } };
+    auto* arrangement = buffer.get();
+    arrangement->type = numChannels == 1 ? kSpeakerArrMono : kSpeakerArrStereo;
+    arrangement->numChannels = numChannels;
+    auto* speakers = reinterpret_cast<VstSpeakerProperties*> (buffer.bytes + offsetof (VstSpeakerArrangement, speakers));
+    const int speakerTypes[2][2]{{kSpeakerM, kSpeakerM}, {kSpeakerL, kSpeakerR}};
 
-        for (int channel = 0; channel < numChannels; ++channel)
-            speakers[channel].type = speakerTypes[numChannels - 1][channel];
+    for (int channel = 0; channel < numChannels; ++channel)
+        speakers[channel].type = speakerTypes[numChannels - 1][channel];
 
-        return true;
-    }
-
-    intptr_t copyHostName (void* ptr)
-    {
-        if (ptr == nullptr)
-            return 0;
-
-        std::strcpy (static_cast<char*> (ptr), hostName);
-        return 1;
-    }
+    return true;
 }
+
+intptr_t copyHostName (void* ptr)
+{
+    if (ptr == nullptr)
+        return 0;
+
+    std::strcpy (static_cast<char*> (ptr), hostName);
+    return 1;
+}
+} // namespace
 
 std::unique_ptr<Vst2Plugin> Vst2Plugin::load (const std::string& soPath, std::string& error)
 {
@@ -189,7 +188,7 @@ bool Vst2Plugin::setSpeakerArrangement (int numIns, int numOuts)
 {
     SpeakerArrangementBuffer in, out;
 
-    if (! fillArrangement (in, numIns) || ! fillArrangement (out, numOuts))
+    if (!fillArrangement (in, numIns) || !fillArrangement (out, numOuts))
         return false;
 
     return dispatch (effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t> (in.get()), out.get()) != 0;
@@ -268,19 +267,58 @@ void Vst2Plugin::process (const std::vector<std::vector<float>>& in, std::vector
     }
 }
 
-std::string Vst2Plugin::effectName() const { return dispatchString (effGetEffectName); }
-std::string Vst2Plugin::vendorString() const { return dispatchString (effGetVendorString); }
-std::string Vst2Plugin::productString() const { return dispatchString (effGetProductString); }
-int Vst2Plugin::vendorVersion() const { return static_cast<int> (dispatch (effGetVendorVersion)); }
-int Vst2Plugin::uniqueId() const { return effect != nullptr ? effect->uniqueID : 0; }
-int Vst2Plugin::version() const { return effect != nullptr ? effect->version : 0; }
-int Vst2Plugin::category() const { return static_cast<int> (dispatch (effGetPlugCategory)); }
-int Vst2Plugin::numInputs() const { return effect != nullptr ? effect->numInputs : 0; }
-int Vst2Plugin::numOutputs() const { return effect != nullptr ? effect->numOutputs : 0; }
-int Vst2Plugin::numPrograms() const { return effect != nullptr ? effect->numPrograms : 0; }
-int Vst2Plugin::numParams() const { return effect != nullptr ? effect->numParams : 0; }
-int Vst2Plugin::flags() const { return effect != nullptr ? static_cast<int> (effect->flags) : 0; }
-int Vst2Plugin::vstVersion() const { return static_cast<int> (dispatch (effGetVstVersion)); }
+std::string Vst2Plugin::effectName() const
+{
+    return dispatchString (effGetEffectName);
+}
+std::string Vst2Plugin::vendorString() const
+{
+    return dispatchString (effGetVendorString);
+}
+std::string Vst2Plugin::productString() const
+{
+    return dispatchString (effGetProductString);
+}
+int Vst2Plugin::vendorVersion() const
+{
+    return static_cast<int> (dispatch (effGetVendorVersion));
+}
+int Vst2Plugin::uniqueId() const
+{
+    return effect != nullptr ? effect->uniqueID : 0;
+}
+int Vst2Plugin::version() const
+{
+    return effect != nullptr ? effect->version : 0;
+}
+int Vst2Plugin::category() const
+{
+    return static_cast<int> (dispatch (effGetPlugCategory));
+}
+int Vst2Plugin::numInputs() const
+{
+    return effect != nullptr ? effect->numInputs : 0;
+}
+int Vst2Plugin::numOutputs() const
+{
+    return effect != nullptr ? effect->numOutputs : 0;
+}
+int Vst2Plugin::numPrograms() const
+{
+    return effect != nullptr ? effect->numPrograms : 0;
+}
+int Vst2Plugin::numParams() const
+{
+    return effect != nullptr ? effect->numParams : 0;
+}
+int Vst2Plugin::flags() const
+{
+    return effect != nullptr ? static_cast<int> (effect->flags) : 0;
+}
+int Vst2Plugin::vstVersion() const
+{
+    return static_cast<int> (dispatch (effGetVstVersion));
+}
 
 int Vst2Plugin::initialDelay() const
 {
@@ -325,13 +363,22 @@ void Vst2Plugin::setParameter (int index, float normalisedValue)
         effect->setParameter (effect, index, normalisedValue);
 }
 
-std::string Vst2Plugin::paramName (int index) const { return dispatchString (effGetParamName, index); }
-std::string Vst2Plugin::paramLabel (int index) const { return dispatchString (effGetParamLabel, index); }
-std::string Vst2Plugin::paramDisplay (int index) const { return dispatchString (effGetParamDisplay, index); }
+std::string Vst2Plugin::paramName (int index) const
+{
+    return dispatchString (effGetParamName, index);
+}
+std::string Vst2Plugin::paramLabel (int index) const
+{
+    return dispatchString (effGetParamLabel, index);
+}
+std::string Vst2Plugin::paramDisplay (int index) const
+{
+    return dispatchString (effGetParamDisplay, index);
+}
 
 int Vst2Plugin::setParameterFromText (int index, const std::string& text)
 {
-    char buffer[stringBufferSize] {};
+    char buffer[stringBufferSize]{};
     std::strncpy (buffer, text.c_str(), stringBufferSize - 1);
     return static_cast<int> (dispatch (effString2Parameter, index, 0, buffer));
 }
@@ -345,7 +392,7 @@ std::vector<char> Vst2Plugin::getChunk (bool isPreset) const
         return {};
 
     const auto* bytes = static_cast<const char*> (data);
-    return { bytes, bytes + size };
+    return {bytes, bytes + size};
 }
 
 bool Vst2Plugin::setChunk (const void* data, size_t size, bool isPreset)
@@ -368,7 +415,7 @@ intptr_t Vst2Plugin::dispatch (int opcode, int index, intptr_t value, void* ptr,
 std::string Vst2Plugin::dispatchString (int opcode, int index) const
 {
     // Zeroed and far larger than the ABI's limits: plug-ins often ignore those limits, or write nothing.
-    char buffer[stringBufferSize] {};
+    char buffer[stringBufferSize]{};
     dispatch (opcode, index, 0, buffer);
     buffer[stringBufferSize - 1] = 0;
     return buffer;

@@ -101,14 +101,14 @@ private:
     AEffect* effect = nullptr;
     bool isResumed = false;
 
-    std::atomic<double> sampleRate { 44100.0 };
-    std::atomic<int> blockSize { 512 };
-    std::atomic<int64_t> samplePosition { 0 };
+    std::atomic<double> sampleRate{44100.0};
+    std::atomic<int> blockSize{512};
+    std::atomic<int64_t> samplePosition{0};
 
-    std::atomic<int> numAutomates { 0 };
-    std::atomic<int> lastAutomateIndex { -1 };
-    std::atomic<float> lastAutomateValue { 0.0f };
-    std::atomic<int> numIoChanged { 0 };
-    std::atomic<int> numBeginEdits { 0 };
-    std::atomic<int> numEndEdits { 0 };
+    std::atomic<int> numAutomates{0};
+    std::atomic<int> lastAutomateIndex{-1};
+    std::atomic<float> lastAutomateValue{0.0f};
+    std::atomic<int> numIoChanged{0};
+    std::atomic<int> numBeginEdits{0};
+    std::atomic<int> numEndEdits{0};
 };
