@@ -1,5 +1,6 @@
 #include "ParameterLaws.h"
 #include "ParameterUnit.h"
+#include "NumberText.h"
 
 #include <cmath>
 
@@ -250,12 +251,12 @@ FloatTextToValue makeTextToValue (int unit)
         case percent:
         case width:
             return [] (const juce::String& t)
-            { return t.getFloatValue() / 100.0f; };
+            { return NumberText::readFloat (t) / 100.0f; };
 
         case bipolarPercent:
             return [] (const juce::String& t)
             {
-                const float f = t.getFloatValue();
+                const float f = NumberText::readFloat (t);
                 if (f == 0.0f || std::isnan (f))
                     return 0.5f;
                 return f / 100.0f * 0.5f + 0.5f;
@@ -265,7 +266,7 @@ FloatTextToValue makeTextToValue (int unit)
         case decibels:
             return [] (const juce::String& t)
             {
-                const float f = t.getFloatValue();
+                const float f = NumberText::readFloat (t);
                 return f > -100.0f ? std::pow (10.0f, 0.05f * f) : 0.0f;
             };
 
@@ -273,19 +274,19 @@ FloatTextToValue makeTextToValue (int unit)
         case frequencyQuartic:
             return [] (const juce::String& t)
             {
-                const float f = t.getFloatValue();
+                const float f = NumberText::readFloat (t);
                 return containsIgnoringCase (t, "k") ? f * 1000.0f : f;
             };
 
         case signedDecimal:
         case quadratic:
             return [] (const juce::String& t)
-            { return t.getFloatValue(); };
+            { return NumberText::readFloat (t); };
 
         case pan:
             return [] (const juce::String& t)
             {
-                const float f = t.getFloatValue();
+                const float f = NumberText::readFloat (t);
                 return containsIgnoringCase (t, "l") ? -f : f;
             };
 
@@ -293,7 +294,7 @@ FloatTextToValue makeTextToValue (int unit)
         case negativeWhole:
             return [] (const juce::String& t)
             {
-                const float f = t.getFloatValue();
+                const float f = NumberText::readFloat (t);
                 if (f > 0.0f)
                     return f + 0.0001f;
                 if (f < 0.0f)

@@ -3,6 +3,7 @@
 #include "BoundedXmlReader.h"
 #include "StateKeys.h"
 #include "XmlFileWriter.h"
+#include "NumberText.h"
 
 #include <cmath>
 #include <cstring>
@@ -105,7 +106,7 @@ void Quavel::restoreStateFromXml (const juce::XmlElement* xml, bool honourLock)
             if (auto* choice = dynamic_cast<tavrin::TavrinParameterChoice*> (parameter))
                 value = choice->getValueForText (xml->getStringAttribute (key));
             else
-                value = xml->getDoubleAttribute (key, parameter->getDefaultValue());
+                value = xml->hasAttribute (key) ? NumberText::readDouble (xml->getStringAttribute (key)) : (double) parameter->getDefaultValue();
 
             if (!std::isfinite (value))
                 value = parameter->getDefaultValue();

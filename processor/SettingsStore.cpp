@@ -4,6 +4,7 @@
 #include "DataFolders.h"
 #include "StateKeys.h"
 #include "XmlFileWriter.h"
+#include "NumberText.h"
 
 #include <algorithm>
 #include <utility>
@@ -13,6 +14,17 @@ namespace keys = SettingsKeys;
 
 namespace
 {
+// Numbers in settings files are read without JUCE's overflowing digit loops.
+double readDouble (const juce::XmlElement& element, const juce::String& key, double defaultValue)
+{
+    return element.hasAttribute (key) ? NumberText::readDouble (element.getStringAttribute (key)) : defaultValue;
+}
+
+int readInt (const juce::XmlElement& element, const juce::String& key, int defaultValue)
+{
+    return element.hasAttribute (key) ? NumberText::readInt (element.getStringAttribute (key)) : defaultValue;
+}
+
 /** A new element with the same tag, the attributes in alphabetical order ignoring case and
     every child (elements and text) carried over unchanged. */
 std::unique_ptr<juce::XmlElement> withSortedAttributes (juce::XmlElement& source)
@@ -160,7 +172,7 @@ void SettingsStore::saveProductSettings()
 
 double SettingsStore::getProductDouble (const juce::String& key, double defaultValue)
 {
-    return loaded (productDocument()).getDoubleAttribute (key, defaultValue);
+    return readDouble (loaded (productDocument()), key, defaultValue);
 }
 
 juce::String SettingsStore::getProductString (const juce::String& key, const juce::String& defaultValue)
@@ -170,7 +182,7 @@ juce::String SettingsStore::getProductString (const juce::String& key, const juc
 
 int SettingsStore::getProductInt (const juce::String& key, int defaultValue)
 {
-    return loaded (productDocument()).getIntAttribute (key, defaultValue);
+    return readInt (loaded (productDocument()), key, defaultValue);
 }
 
 bool SettingsStore::getProductBool (const juce::String& key, bool defaultValue)
@@ -219,12 +231,12 @@ bool SettingsStore::getGlobalBool (const juce::String& key, bool defaultValue)
 
 int SettingsStore::getGlobalInt (const juce::String& key, int defaultValue)
 {
-    return loaded (globalDocument()).getIntAttribute (key, defaultValue);
+    return readInt (loaded (globalDocument()), key, defaultValue);
 }
 
 double SettingsStore::getGlobalDouble (const juce::String& key, double defaultValue)
 {
-    return loaded (globalDocument()).getDoubleAttribute (key, defaultValue);
+    return readDouble (loaded (globalDocument()), key, defaultValue);
 }
 
 void SettingsStore::setGlobalBool (const juce::String& key, bool value, bool saveNow)

@@ -1,4 +1,5 @@
 #include "TavrinParameterBool.h"
+#include "NumberText.h"
 
 #include <cmath>
 
@@ -39,7 +40,7 @@ TavrinParameterBool::TavrinParameterBool (const juce::ParameterID& id,
             if (lower == word)
                 return false;
 
-        return text.getIntValue() != 0;
+        return NumberText::readInt (text) != 0;
     };
 
     onChange = std::move (callback);

@@ -1,4 +1,5 @@
 #include "TavrinParameterFloat.h"
+#include "NumberText.h"
 
 #include <cmath>
 
@@ -73,7 +74,7 @@ float TavrinParameterFloat::getValueForText (const juce::String& text) const
         return getValue();
 
     // A text whose number reads as NaN ("nan") leaves the parameter where it is.
-    if (std::isnan (text.getFloatValue()))
+    if (std::isnan (NumberText::readFloat (text)))
         return getValue();
 
     const float parsed = textToValue (text);
