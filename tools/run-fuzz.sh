@@ -39,7 +39,8 @@ for target in chunk preset; do
 
     echo "fuzzing $target for $seconds s"
     rc=0
-    "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    # A fixed seed (QUAVEL_FUZZ_SEED, 0 for a random one) keeps a CI run repeatable.
+    "$exe" -seed="${QUAVEL_FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$artifacts/" "$corpus" "$root/tests/fuzz/corpus/$target" >"$work/log.txt" 2>&1 || rc=$?
 
     shopt -s nullglob
