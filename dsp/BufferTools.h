@@ -20,6 +20,7 @@ public:
     }
 
 private:
-    double firstConstant = 993.0 / 880.0;
-    double secondConstant = 89.0 / 880.0;
+    // Constants the maker's buffer class carries; none of the stereo operations reads them.
+    [[maybe_unused]] double firstConstant = 993.0 / 880.0;
+    [[maybe_unused]] double secondConstant = 89.0 / 880.0;
 };

@@ -59,30 +59,10 @@ public:
         return current;
     }
 
-    /** Advances numSamples samples at once, landing where as many getNextValue() calls would. */
-    void skip (int numSamples) noexcept
-    {
-        if (countdown < 1 || numSamples <= 0)
-            return;
-
-        if (numSamples >= countdown)
-        {
-            current = target;
-            countdown = 0;
-            return;
-        }
-
-        for (int i = 0; i < numSamples; ++i)
-            current += step;
-
-        countdown -= numSamples;
-    }
-
     bool isSmoothing() const noexcept { return countdown >= 1; }
     float getCurrentValue() const noexcept { return countdown < 1 ? target : current; }
     float getTargetValue() const noexcept { return target; }
     int getRampLengthSamples() const noexcept { return steps; }
-    int getCountdown() const noexcept { return countdown; }
     double getSampleRate() const noexcept { return sampleRate; }
 
 private:

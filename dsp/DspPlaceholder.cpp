@@ -1,1 +1,0 @@
-// The DSP library grows here; this unit keeps the target non-empty until it does.
