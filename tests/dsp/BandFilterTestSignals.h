@@ -2,6 +2,8 @@
 
 // Signals and closed-form responses shared by the state-variable filter and band network tests.
 
+#include "../support/SineFit.h"
+
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -57,24 +59,7 @@ inline std::vector<float> makeSine (double rate, double hz, double amplitude, in
 */
 inline double fitAmplitude (const std::vector<float>& y, double rate, double hz, int first)
 {
-    double ss = 0.0, cc = 0.0, sc = 0.0, ys = 0.0, yc = 0.0;
-
-    for (size_t n = (size_t) first; n < y.size(); ++n)
-    {
-        const double phase = 2.0 * pi * std::fmod (hz * (double) n / rate, 1.0);
-        const double s = std::sin (phase);
-        const double c = std::cos (phase);
-        ss += s * s;
-        cc += c * c;
-        sc += s * c;
-        ys += y[n] * s;
-        yc += y[n] * c;
-    }
-
-    const double det = ss * cc - sc * sc;
-    const double a = (ys * cc - yc * sc) / det;
-    const double b = (yc * ss - ys * sc) / det;
-    return std::hypot (a, b);
+    return fitSineAmplitude (y, rate, hz, (size_t) first);
 }
 
 /** Seeded white noise, uniform in [-amplitude, amplitude]. */

@@ -3,6 +3,7 @@
 // Closed-form band responses and measurement helpers for the end-to-end band and switching-noise
 // tests. Everything here is derived from the filter formulas, never from the plug-in's code.
 
+#include "../support/SineFit.h"
 #include "HostFixture.h"
 
 #include <algorithm>
@@ -176,19 +177,10 @@ inline std::vector<Setting> settingsOf (const Bank& bank, int oversampling = 0)
 */
 inline std::unique_ptr<Vst2Plugin> loadPrepared (double rate, int blockSize, const std::vector<Setting>& settings)
 {
-    std::string error;
-    auto plugin = Vst2Plugin::load (QUAVEL_PLUGIN_PATH, error);
+    auto plugin = openPlugin (rate, blockSize);
 
     if (plugin == nullptr)
-    {
-        ADD_FAILURE() << "cannot load " << QUAVEL_PLUGIN_PATH << ": " << error;
         return nullptr;
-    }
-
-    plugin->open();
-    plugin->setSpeakerArrangement (2, 2);
-    plugin->setSampleRate (rate);
-    plugin->setBlockSize (blockSize);
 
     for (const auto& s : settings)
         plugin->setParameter (s.index, s.value);
@@ -209,22 +201,7 @@ inline Signal sine (double rate, double hz, double amplitude, int numSamples)
 /** Amplitude of the hz component of y[first..end), by a least-squares fit of a sin + b cos. */
 inline double fitAmplitude (const std::vector<float>& y, double rate, double hz, size_t first)
 {
-    double ss = 0.0, cc = 0.0, sc = 0.0, ys = 0.0, yc = 0.0;
-
-    for (size_t n = first; n < y.size(); ++n)
-    {
-        const double phase = 2.0 * pi * std::fmod (hz * (double) n / rate, 1.0);
-        const double s = std::sin (phase);
-        const double c = std::cos (phase);
-        ss += s * s;
-        cc += c * c;
-        sc += s * c;
-        ys += y[n] * s;
-        yc += y[n] * c;
-    }
-
-    const double det = ss * cc - sc * sc;
-    return std::hypot ((ys * cc - yc * sc) / det, (yc * ss - ys * sc) / det);
+    return fitSineAmplitude (y, rate, hz, first);
 }
 
 /** Steady-state gain of each channel for a quiet sine at hz, measured after settle seconds. */

@@ -35,8 +35,8 @@ constexpr int count = 22;
 
 using Signal = std::vector<std::vector<float>>;
 
-/** Loads the built plug-in as a host does, in a temporary data folder. */
-inline std::unique_ptr<Vst2Plugin> loadPlugin (double sampleRate = 48000.0, int blockSize = 256, int ins = 2, int outs = 2)
+/** Loads and opens the built plug-in and sets its layout, rate and block size, not yet resumed. */
+inline std::unique_ptr<Vst2Plugin> openPlugin (double sampleRate = 48000.0, int blockSize = 256, int ins = 2, int outs = 2)
 {
     std::string error;
     auto plugin = Vst2Plugin::load (QUAVEL_PLUGIN_PATH, error);
@@ -51,7 +51,17 @@ inline std::unique_ptr<Vst2Plugin> loadPlugin (double sampleRate = 48000.0, int 
     plugin->setSpeakerArrangement (ins, outs);
     plugin->setSampleRate (sampleRate);
     plugin->setBlockSize (blockSize);
-    plugin->resume();
+    return plugin;
+}
+
+/** Loads the built plug-in as a host does, in a temporary data folder, ready to process. */
+inline std::unique_ptr<Vst2Plugin> loadPlugin (double sampleRate = 48000.0, int blockSize = 256, int ins = 2, int outs = 2)
+{
+    auto plugin = openPlugin (sampleRate, blockSize, ins, outs);
+
+    if (plugin != nullptr)
+        plugin->resume();
+
     return plugin;
 }
 
