@@ -413,6 +413,8 @@ int runEditor (Vst2Plugin& plugin, const EditorOptions& options)
         std::printf ("screenshot: %s\n", options.screenshotPath.c_str());
     }
 
+    session.windowSize (width, height);
+    std::printf ("window_at_close: %d x %d\n", width, height);
     session.stopAudio();
     session.close();
 

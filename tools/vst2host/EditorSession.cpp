@@ -521,7 +521,7 @@ bool EditorSession::canSendInput()
     return x->hasXTest || fail ("the X server has no XTEST extension, so no input can be sent");
 }
 
-bool EditorSession::pointerAt (int px, int py, int& rootX, int& rootY)
+bool EditorSession::pointerAt (int px, int py, int& rootX, int& rootY, bool mustBeInside)
 {
     if (!canSendInput())
         return false;
@@ -531,19 +531,24 @@ bool EditorSession::pointerAt (int px, int py, int& rootX, int& rootY)
     if (!windowSize (width, height))
         return false;
 
-    if (px < 0 || py < 0 || px >= width || py >= height)
-        return fail (format ("the point %d, %d is outside the window (%d x %d)", px, py, width, height));
-
     Window child = 0;
     XTranslateCoordinates (x->display, window, x->root, px, py, &rootX, &rootY, &child);
+
+    if (mustBeInside && (px < 0 || py < 0 || px >= width || py >= height))
+        return fail (format ("the point %d, %d is outside the window (%d x %d)", px, py, width, height));
+
+    // A drag may leave the window, but the pointer cannot leave the screen.
+    if (rootX < 0 || rootY < 0 || rootX >= DisplayWidth (x->display, x->screen) || rootY >= DisplayHeight (x->display, x->screen))
+        return fail (format ("the point %d, %d is off the screen", px, py));
+
     return true;
 }
 
-bool EditorSession::move (int px, int py)
+bool EditorSession::move (int px, int py, bool mustBeInside)
 {
     int rootX = 0, rootY = 0;
 
-    if (!pointerAt (px, py, rootX, rootY))
+    if (!pointerAt (px, py, rootX, rootY, mustBeInside))
         return false;
 
     XTestFakeMotionEvent (x->display, x->screen, rootX, rootY, CurrentTime);
@@ -597,7 +602,7 @@ bool EditorSession::drag (int fromX, int fromY, int toX, int toY, int modifiers,
     {
         const auto along = static_cast<double> (step) / steps;
 
-        if (!move (fromX + static_cast<int> (std::lround ((toX - fromX) * along)), fromY + static_cast<int> (std::lround ((toY - fromY) * along))))
+        if (!move (fromX + static_cast<int> (std::lround ((toX - fromX) * along)), fromY + static_cast<int> (std::lround ((toY - fromY) * along)), false))
             return false;
     }
 

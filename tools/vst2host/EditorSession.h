@@ -107,8 +107,9 @@ public:
     bool pumpOnce();
 
     /** Moves the pointer; a plain click; a double click; a press, steps moves and a release; wheel
-        steps (positive: away from the user, as scrolling up). Coordinates are in the window. */
-    bool move (int x, int y);
+        steps (positive: away from the user, as scrolling up). Coordinates are in the window; only
+        a drag may end outside it (on the screen still), as a drag past the window's edge does. */
+    bool move (int x, int y, bool mustBeInside = true);
     bool click (int x, int y, Button button = Button::left, int modifiers = noModifier);
     bool doubleClick (int x, int y, Button button = Button::left, int modifiers = noModifier);
     bool drag (int fromX, int fromY, int toX, int toY, int modifiers = noModifier, int steps = 12, Button button = Button::left);
@@ -155,7 +156,7 @@ private:
     bool checkXErrors (const char* during);
     bool ensureDisplay();
     bool canSendInput();
-    bool pointerAt (int x, int y, int& rootX, int& rootY);
+    bool pointerAt (int x, int y, int& rootX, int& rootY, bool mustBeInside);
     bool pressModifiers (int modifiers, bool isDown);
     bool pressButton (Button button, bool isDown);
     bool sendKeysym (unsigned long keysym, int modifiers, const std::string& name);
