@@ -376,8 +376,9 @@ bool EditorSession::open()
 
     {
         StepScope step (hostStep, "effEditOpen");
-        plugin.openEditor (window);
+        // Set first: the plug-in may ask for its size from inside effEditOpen.
         isEditorOpen = true;
+        plugin.openEditor (window);
     }
 
     // The plug-in may have put its own handlers in place while opening.
@@ -502,6 +503,22 @@ bool EditorSession::pumpFor (int milliseconds)
     } while (Clock::now() < end);
 
     return true;
+}
+
+bool EditorSession::pumpUntil (const std::function<bool()>& isDone, int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds (std::max (timeoutMs, 0));
+
+    while (!isDone())
+    {
+        if (Clock::now() >= deadline)
+            return false;
+
+        if (!pumpFor (1000 / idleRateHz))
+            return false;
+    }
+
+    return !hasFailed();
 }
 
 bool EditorSession::settle (int milliseconds)

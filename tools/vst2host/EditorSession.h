@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -103,6 +104,10 @@ public:
 
     /** Runs the event loop (X events, effEditIdle at the idle rate) for the given time. */
     bool pumpFor (int milliseconds);
+    /** Runs the event loop until isDone() answers true (checked between rounds), for at most
+        timeoutMs; false on the timeout or a failure. E.g. until the plug-in sent three gestures:
+        `session.pumpUntil ([&] { return session.gestures().size() >= 3; }, 1000)`. */
+    bool pumpUntil (const std::function<bool()>& isDone, int timeoutMs);
     /** One round of the loop: pending X events, a resize the plug-in asked for, one effEditIdle. */
     bool pumpOnce();
 
