@@ -119,7 +119,9 @@ public:
     bool doubleClick (int x, int y, Button button = Button::left, int modifiers = noModifier);
     bool drag (int fromX, int fromY, int toX, int toY, int modifiers = noModifier, int steps = 12, Button button = Button::left);
     bool wheel (int x, int y, int steps, int modifiers = noModifier);
-    /** Presses and releases one key by its X keysym name ("Return", "Escape", "a", "F1"). */
+    /** Presses and releases one key by its X keysym name ("Return", "Escape", "a", "F1"). Keys go
+        where X sends them: to the window that took the focus, else the one under the pointer, so
+        click a text field before typing into it. */
     bool key (const std::string& keysymName, int modifiers = noModifier);
     /** Types printable ASCII text, one key press per character. */
     bool typeText (const std::string& text);
