@@ -154,7 +154,7 @@ Image noiseBar (const Typefaces& faces, bool isOn)
         g.fillPath (glass);
     }
     // The legend, printed on the back of the glass: dark on the lit lamp, dim amber when off.
-    const auto font = makeFont (faces.bold, 17.0f, 1.0f).withExtraKerningFactor (0.35f);
+    const auto font = makeFont (faces.bold, 19.0f, 1.0f).withExtraKerningFactor (0.4f);
     drawText (g, "NOISE", window.translated (0.0f, 0.5f), font, isOn ? Colour (0xFF3A1A02) : Colour (0xFF6B5236));
     // Glass reflection: the top-left light on a curved front.
     g.setGradientFill (ColourGradient (Colours::white.withAlpha (isOn ? 0.28f : 0.16f), window.getTopLeft(), Colours::transparentWhite, {window.getX(), window.getCentreY() + 2.0f}, false));

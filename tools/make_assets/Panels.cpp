@@ -736,6 +736,14 @@ Image frontPanel (const Typefaces&)
     paintFrontDial (g);
 
     // Legend windows behind the lit or unlit switch labels.
+    // Printed frames that group each switch with its legends and caption.
+    for (auto group : {Rectangle<float> (388.0f, 63.5f, 80.0f, 70.0f), Rectangle<float> (188.0f, 498.5f, 106.0f, 70.0f)})
+    {
+        g.setColour (Colours::white.withAlpha (0.5f));
+        g.drawRoundedRectangle (px (group).translated (0.8f, 1.2f), px (6.0f), px (0.7f));
+        g.setColour (Colour (0xFF26282A).withAlpha (0.6f));
+        g.drawRoundedRectangle (px (group), px (6.0f), px (0.7f));
+    }
     paintLegendWindow (g, {395.0f, 69.0f, 66.0f, 13.5f}, legendPaint);
     paintLegendWindow (g, viewLegendArea, legendPaint);
 
