@@ -114,8 +114,8 @@ void paintFrontDial (Graphics& g)
     const auto c = L::bigKnobCentre;
     // The machined well the knob sits in.
     const auto well = circle (px (c), px (104.0f));
-    g.setColour (Colour (0xFFB4B2AC));
-    g.fillPath (well);
+    const float wellRadius = px (104.0f);
+    fillWithImage (g, well, spunMetal ((int) (wellRadius * 2.0f) + 2, Colour (0xFFB8B6B0), 0.1f, 505), px (c.x) - wellRadius - 1.0f, px (c.y) - wellRadius - 1.0f);
     drawInnerShadow (g, well, Colours::black.withAlpha (0.45f), px (5.0f), {px (1.2f), px (2.2f)});
     strokeBevel (g, circle (px (c), px (104.0f) + 1.5f), px (Rectangle<float> (c.x - 104, c.y - 104, 208, 208)), 2.4f, Colours::black.withAlpha (0.4f), Colours::white.withAlpha (0.85f));
     // One tick per choice, where the pointer stops, and a dot between each pair.
