@@ -207,6 +207,21 @@ Image filmstrip (int frameWidth, int frameHeight, int numFrames, const std::func
     return strip;
 }
 
+/** A fluted skirt under a turned metal cap, the pointer painted on the cap and on the skirt. */
+KnobLook cappedLook (float skirtRadius, float capRadius, int numFlutes, float pointerInner, float pointerOuter, float pointerWidth)
+{
+    KnobLook look;
+    look.skirtRadius = skirtRadius;
+    look.capRadius = capRadius;
+    look.numFlutes = numFlutes;
+    look.pointerInner = pointerInner;
+    look.pointerOuter = pointerOuter;
+    look.pointerWidth = pointerWidth;
+    look.skirtMarkInner = skirtRadius * 0.82f;
+    look.skirtMarkOuter = skirtRadius * 0.945f;
+    return look;
+}
+
 KnobLook bareLook (float radius)
 {
     KnobLook look;
@@ -235,32 +250,14 @@ float sweepAngle (int frame, int numFrames)
 
 Image bigKnobStrip()
 {
-    KnobLook look;
-    look.skirtRadius = 196.0f;
-    look.capRadius = 146.0f;
-    look.numFlutes = 44;
-    look.skirtColour = Colour (0xFF2A2B2D);
-    look.capColour = Colour (0xFFC4C5C6);
-    look.pointerInner = 58.0f;
-    look.pointerOuter = 128.0f;
-    look.pointerWidth = 9.0f;
-    look.skirtMarkInner = 160.0f;
-    look.skirtMarkOuter = 186.0f;
+    const auto look = cappedLook (196.0f, 146.0f, 44, 58.0f, 128.0f, 9.0f);
     return filmstrip (522, 516, 11, [look] (Graphics& g, int k)
                       { paintKnob (g, {261.0f, 258.0f}, look, selectorAngle (k, 11)); });
 }
 
 Image smallKnobStrip()
 {
-    KnobLook look;
-    look.skirtRadius = 50.0f;
-    look.capRadius = 35.0f;
-    look.numFlutes = 24;
-    look.pointerInner = 12.0f;
-    look.pointerOuter = 30.0f;
-    look.pointerWidth = 4.0f;
-    look.skirtMarkInner = 41.0f;
-    look.skirtMarkOuter = 47.0f;
+    const auto look = cappedLook (50.0f, 35.0f, 24, 12.0f, 30.0f, 4.0f);
     return filmstrip (152, 138, 129, [look] (Graphics& g, int k)
                       { paintKnob (g, {76.0f, 69.0f}, look, sweepAngle (k, 129)); });
 }
