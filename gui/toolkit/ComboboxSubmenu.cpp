@@ -1,9 +1,9 @@
 #include "ComboboxSubmenu.h"
 
+#include "LinkLauncher.h"
+
 #include <algorithm>
 #include <filesystem>
-#include <memory>
-#include <vector>
 
 namespace tavrin
 {
@@ -365,19 +365,8 @@ void ComboboxSubmenu::timerCallback()
 
 void ComboboxSubmenu::revealWithFileManager (const juce::File& folder)
 {
-    if (!folder.isDirectory())
-        return;
-
-    // The folder goes to the file manager as one argument, never through a shell. Finished
-    // children are reaped at the next reveal.
-    static std::vector<std::unique_ptr<juce::ChildProcess>> children;
-    children.erase (std::remove_if (children.begin(), children.end(), [] (auto& child)
-                                    { return !child->isRunning(); }),
-                    children.end());
-
-    auto child = std::make_unique<juce::ChildProcess>();
-
-    if (child->start (juce::StringArray{"xdg-open", folder.getFullPathName()}, 0))
-        children.push_back (std::move (child));
+    // The folder goes to the file manager as one argument, never through a shell.
+    if (folder.isDirectory())
+        LinkLauncher::startChildProcess ({"xdg-open", folder.getFullPathName()});
 }
 } // namespace tavrin

@@ -1,4 +1,5 @@
 #include "ComboboxSubmenu.h"
+#include "GuiTestSupport.h"
 #include "TempDataFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "GestureRecorder.h"
+#include "GuiTestSupport.h"
 #include "TavrinBox.h"
 #include "TavrinParameterChoice.h"
 #include "TavrinParameterFloat.h"
@@ -10,14 +11,6 @@ namespace
 {
 using widgettest::pumpMessages;
 using Events = std::vector<std::string>;
-
-juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position, juce::ModifierKeys mods)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now,
-                             position, now, 1, false);
-}
 
 const juce::ModifierKeys leftButton{juce::ModifierKeys::leftButtonModifier};
 const juce::ModifierKeys rightButton{juce::ModifierKeys::rightButtonModifier};
@@ -83,7 +76,7 @@ protected:
     /** Lets every hold-off run out. */
     void settle() { pumpMessages (1100); }
 
-    void click (juce::Point<float> position, juce::ModifierKeys mods) { box.mouseDown (mouseEventAt (box, position, mods)); }
+    void click (juce::Point<float> position, juce::ModifierKeys mods) { box.mouseDown (guitest::makeMouseEvent (box, position, mods)); }
 
     juce::Colour shownColour() const { return box.getImageView().getImage().getPixelAt (0, 0); }
 
@@ -162,7 +155,7 @@ TEST_F (BoxTest, WheelStepMovesTheSelectionAndTheImage)
 {
     juce::MouseWheelDetails wheel{};
     wheel.deltaY = -0.25f;
-    box.mouseWheelMove (mouseEventAt (box, {40.0f, 10.0f}, {}), wheel);
+    box.mouseWheelMove (guitest::makeMouseEvent (box, {40.0f, 10.0f}, {}), wheel);
     pumpMessages();
 
     EXPECT_EQ (box.getSelectedItemIndex(), 1);
@@ -289,7 +282,7 @@ TEST_F (BoxTest, OtherParameterTypesAreRefusedCleanly)
 
     wrongType.refreshFromParameter (true);
     wrongType.sendSelectionToParameter();
-    wrongType.mouseDown (mouseEventAt (wrongType, {40.0f, 10.0f}, rightButton));
+    wrongType.mouseDown (guitest::makeMouseEvent (wrongType, {40.0f, 10.0f}, rightButton));
     pumpMessages();
 
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
