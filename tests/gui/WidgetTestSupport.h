@@ -13,6 +13,34 @@ inline void pumpMessages (int milliseconds = 30)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+/** A synthetic mouse event on the component, at (x, y) with the given modifiers (buttons included). */
+inline juce::MouseEvent mouseEvent (juce::Component& c, float x, float y, juce::ModifierKeys mods, int clicks = 1,
+                                    juce::Point<float> downPosition = {}, juce::Time when = juce::Time::getCurrentTime())
+{
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {x, y}, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &c, &c, when, downPosition, when, clicks, false);
+}
+
+/** A vertical (and horizontal) wheel step; each call gets a new event time, as JUCE wants. */
+inline void wheel (juce::Component& c, float deltaY, float deltaX = 0.0f, bool reversed = false)
+{
+    static juce::int64 tick = 1000;
+    juce::MouseWheelDetails details{deltaX, deltaY, reversed, false, false};
+    c.mouseWheelMove (mouseEvent (c, 5.0f, 5.0f, {}, 1, {}, juce::Time (++tick)), details);
+}
+
+inline constexpr auto left = juce::ModifierKeys::leftButtonModifier;
+inline constexpr auto right = juce::ModifierKeys::rightButtonModifier;
+
+/** Closes any popup menu a test opened; returns whether one was showing. */
+inline bool dismissMenus()
+{
+    pumpMessages (20);
+    const bool wasOpen = juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessages (20);
+    return wasOpen;
+}
+
 /** Records every action message it receives, in order. */
 struct MessageLog : juce::ActionListener
 {
