@@ -7,47 +7,65 @@
 
 namespace widgettest
 {
-/** One event as the host sees it: "begin Mix", "Mix=0.6000", "end Mix". */
-inline std::string beginOf (const juce::String& name)
+/** The smallest processor that owns parameters and tells listeners about them, as a host sees it. */
+class TestProcessor : public juce::AudioProcessor
 {
-    return "begin " + name.toStdString();
-}
-inline std::string endOf (const juce::String& name)
-{
-    return "end " + name.toStdString();
-}
-inline std::string valueOf (const juce::String& name, double value)
-{
-    return name.toStdString() + "=" + juce::String (value, 4).toStdString();
-}
+public:
+    TestProcessor() = default;
 
-/** What a host hears from a processor: gesture begins and ends and every notified value, in order. */
+    const juce::String getName() const override { return "Test"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+/**
+    What a host hears from the parameters: "begin <index>", "value <index> <value>" and
+    "end <index>", in order. Values are written with three decimals.
+*/
 class GestureRecorder : public juce::AudioProcessorListener
 {
 public:
-    explicit GestureRecorder (juce::AudioProcessor& p)
-        : processor (p) { processor.addListener (this); }
+    explicit GestureRecorder (juce::AudioProcessor& processorToWatch)
+        : processor (processorToWatch)
+    {
+        processor.addListener (this);
+    }
+
     ~GestureRecorder() override { processor.removeListener (this); }
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
     {
-        events.push_back (valueOf (nameOf (index), value));
+        events.push_back ("value " + std::to_string (index) + " " + juce::String (value, 3).toStdString());
     }
+
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
     {
-        events.push_back (beginOf (nameOf (index)));
+        events.push_back ("begin " + std::to_string (index));
     }
+
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
     {
-        events.push_back (endOf (nameOf (index)));
+        events.push_back ("end " + std::to_string (index));
     }
+
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
     std::vector<std::string> events;
 
 private:
-    juce::String nameOf (int index) const { return processor.getParameters()[index]->getName (50); }
-
     juce::AudioProcessor& processor;
 };
 } // namespace widgettest

@@ -9,6 +9,20 @@
 
 namespace widgettest
 {
+/** The recorder's lines for one parameter. */
+inline std::string beginOf (const juce::AudioProcessorParameter* p)
+{
+    return "begin " + std::to_string (p->getParameterIndex());
+}
+inline std::string endOf (const juce::AudioProcessorParameter* p)
+{
+    return "end " + std::to_string (p->getParameterIndex());
+}
+inline std::string valueOf (const juce::AudioProcessorParameter* p, double value)
+{
+    return "value " + std::to_string (p->getParameterIndex()) + " " + juce::String (value, 3).toStdString();
+}
+
 /** A vertical filmstrip whose frame k is filled with frameColour (k). */
 inline juce::Colour frameColour (int k)
 {

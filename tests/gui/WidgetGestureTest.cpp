@@ -53,44 +53,44 @@ TEST (WidgetGestures, EveryInteractionReachesTheHostAsTheWindowWouldSendIt)
         {"drag: one gesture, values from start + (dx - dy) / 250",
          [] (WidgetBench& b)
          { drag (b.mixKnob, 0, {{10.0f, -15.0f}, {20.0f, -15.0f}}); },
-         [] (WidgetBench&)
-         { return Events{beginOf ("Mix"), valueOf ("Mix", 0.6), valueOf ("Mix", 0.64), endOf ("Mix")}; }},
+         [] (WidgetBench& b)
+         { return Events{beginOf (b.processor.mix), valueOf (b.processor.mix, 0.6), valueOf (b.processor.mix, 0.64), endOf (b.processor.mix)}; }},
         {"fine drag (Ctrl): velocity steps from the last position",
          [] (WidgetBench& b)
          { drag (b.mixKnob, M::ctrlModifier, {{10.0f, -15.0f}, {20.0f, -15.0f}}); },
-         [] (WidgetBench&)
+         [] (WidgetBench& b)
          {
              const double first = 0.5 + fineStep (25.0);
-             return Events{beginOf ("Mix"), valueOf ("Mix", first), valueOf ("Mix", first + fineStep (10.0)), endOf ("Mix")};
+             return Events{beginOf (b.processor.mix), valueOf (b.processor.mix, first), valueOf (b.processor.mix, first + fineStep (10.0)), endOf (b.processor.mix)};
          }},
         {"wheel up on a discrete knob: one step, no gesture",
          [] (WidgetBench& b)
          { wheel (b.modeKnob, 0.2f); },
-         [] (WidgetBench&)
-         { return Events{valueOf ("Mode", 0.25)}; }},
+         [] (WidgetBench& b)
+         { return Events{valueOf (b.processor.mode, 0.25)}; }},
         {"wheel down at the first step wraps to the last",
          [] (WidgetBench& b)
          { wheel (b.modeKnob, -0.2f); },
-         [] (WidgetBench&)
-         { return Events{valueOf ("Mode", 1.0)}; }},
+         [] (WidgetBench& b)
+         { return Events{valueOf (b.processor.mode, 1.0)}; }},
         {"reversed wheel up steps down",
          [] (WidgetBench& b)
          { wheel (b.modeKnob, 0.2f, 0.0f, true); },
-         [] (WidgetBench&)
-         { return Events{valueOf ("Mode", 1.0)}; }},
+         [] (WidgetBench& b)
+         { return Events{valueOf (b.processor.mode, 1.0)}; }},
         {"zero-delta wheel (sideways scroll) changes nothing",
          [] (WidgetBench& b)
          {
              wheel (b.modeKnob, 0.0f, 0.3f);
              wheel (b.mixKnob, 0.0f, 0.0f);
          },
-         [] (WidgetBench&)
+         [] (WidgetBench& b)
          { return Events{}; }},
         {"wheel on a continuous knob: JUCE's step of 0.15 x delta, inside JUCE's own drag bracket",
          [] (WidgetBench& b)
          { wheel (b.mixKnob, 0.1f); },
-         [] (WidgetBench&)
-         { return Events{beginOf ("Mix"), valueOf ("Mix", 0.5 + 0.15 * 0.1f), endOf ("Mix")}; }},
+         [] (WidgetBench& b)
+         { return Events{beginOf (b.processor.mix), valueOf (b.processor.mix, 0.5 + 0.15 * 0.1f), endOf (b.processor.mix)}; }},
         {"double-click resets to the default inside a gesture",
          [] (WidgetBench& b)
          {
@@ -99,7 +99,7 @@ TEST (WidgetGestures, EveryInteractionReachesTheHostAsTheWindowWouldSendIt)
              b.gainKnob.mouseDoubleClick (mouseEvent (b.gainKnob, 10.0f, 10.0f, M (left), 2));
          },
          [] (WidgetBench& b)
-         { return Events{beginOf ("Gain"), valueOf ("Gain", b.processor.gain->getDefaultValue()), endOf ("Gain")}; }},
+         { return Events{beginOf (b.processor.gain), valueOf (b.processor.gain, b.processor.gain->getDefaultValue()), endOf (b.processor.gain)}; }},
         {"Alt-click resets too",
          [] (WidgetBench& b)
          {
@@ -109,22 +109,22 @@ TEST (WidgetGestures, EveryInteractionReachesTheHostAsTheWindowWouldSendIt)
              b.gainKnob.mouseUp (mouseEvent (b.gainKnob, 10.0f, 10.0f, M (left | M::altModifier)));
          },
          [] (WidgetBench& b)
-         { return Events{beginOf ("Gain"), valueOf ("Gain", b.processor.gain->getDefaultValue()), endOf ("Gain")}; }},
+         { return Events{beginOf (b.processor.gain), valueOf (b.processor.gain, b.processor.gain->getDefaultValue()), endOf (b.processor.gain)}; }},
         {"typed valid value: sent once, no gesture",
          [] (WidgetBench& b)
          { typeValue (b.mixKnob, "25"); },
-         [] (WidgetBench&)
-         { return Events{valueOf ("Mix", 0.25)}; }},
+         [] (WidgetBench& b)
+         { return Events{valueOf (b.processor.mix, 0.25)}; }},
         {"typed decibels follow the parameter's law",
          [] (WidgetBench& b)
          { typeValue (b.gainKnob, "-6 dB"); },
          [] (WidgetBench& b)
-         { return Events{valueOf ("Gain", b.processor.gain->getValueForText ("-6"))}; }},
+         { return Events{valueOf (b.processor.gain, b.processor.gain->getValueForText ("-6"))}; }},
         {"typed value out of range is clamped to the end",
          [] (WidgetBench& b)
          { typeValue (b.mixKnob, "150"); },
-         [] (WidgetBench&)
-         { return Events{valueOf ("Mix", 1.0)}; }},
+         [] (WidgetBench& b)
+         { return Events{valueOf (b.processor.mix, 1.0)}; }},
         {"typed unreadable text sends nothing",
          [] (WidgetBench& b)
          {
@@ -132,7 +132,7 @@ TEST (WidgetGestures, EveryInteractionReachesTheHostAsTheWindowWouldSendIt)
              typeValue (b.modeKnob, "Z");
              typeValue (b.gainKnob, "");
          },
-         [] (WidgetBench&)
+         [] (WidgetBench& b)
          { return Events{}; }},
         {"toggle click: a whole gesture of 1",
          [] (WidgetBench& b)
@@ -140,8 +140,8 @@ TEST (WidgetGestures, EveryInteractionReachesTheHostAsTheWindowWouldSendIt)
              b.powerToggle.mouseDown (mouseEvent (b.powerToggle, 5.0f, 5.0f, M (left)));
              b.powerToggle.mouseUp (mouseEvent (b.powerToggle, 5.0f, 5.0f, M (left)));
          },
-         [] (WidgetBench&)
-         { return Events{beginOf ("Power"), valueOf ("Power", 1.0), endOf ("Power")}; }},
+         [] (WidgetBench& b)
+         { return Events{beginOf (b.processor.power), valueOf (b.processor.power, 1.0), endOf (b.processor.power)}; }},
         {"wheel over a toggle sets it with a click",
          [] (WidgetBench& b)
          {
@@ -149,10 +149,10 @@ TEST (WidgetGestures, EveryInteractionReachesTheHostAsTheWindowWouldSendIt)
              wheel (b.powerToggle, 0.005f);
              wheel (b.powerToggle, 0.0f, 0.2f);
          },
-         [] (WidgetBench&)
+         [] (WidgetBench& b)
          {
-             return Events{beginOf ("Power"), valueOf ("Power", 1.0), endOf ("Power"),
-                           beginOf ("Power"), valueOf ("Power", 0.0), endOf ("Power")};
+             return Events{beginOf (b.processor.power), valueOf (b.processor.power, 1.0), endOf (b.processor.power),
+                           beginOf (b.processor.power), valueOf (b.processor.power, 0.0), endOf (b.processor.power)};
          }},
         {"push-button click and wheel over it reach no parameter",
          [] (WidgetBench& b)
@@ -162,7 +162,7 @@ TEST (WidgetGestures, EveryInteractionReachesTheHostAsTheWindowWouldSendIt)
              wheel (b.pushButton, 0.2f);
              wheel (b.pushButton, -0.2f);
          },
-         [] (WidgetBench&)
+         [] (WidgetBench& b)
          { return Events{}; }},
     };
 
@@ -229,7 +229,7 @@ TEST (WidgetGestures, RefreshFromTheParameterShowsTheValueAndSendsNothing)
     EXPECT_FLOAT_EQ ((float) bench.mixKnob.getValue(), 0.9f);
 
     pumpMessages();
-    EXPECT_EQ (recorder.events, (Events{beginOf ("Mix"), endOf ("Mix")}));
+    EXPECT_EQ (recorder.events, (Events{beginOf (bench.processor.mix), endOf (bench.processor.mix)}));
     EXPECT_EQ (sliderCount.changes, 0);
     bench.mixKnob.removeListener (&sliderCount);
 }
@@ -264,7 +264,7 @@ TEST (WidgetGestures, LeftHandedModeSwapsTheButtonsOfKnobsAndButtons)
         bench.powerToggle.mouseDown (mouseEvent (bench.powerToggle, 5.0f, 5.0f, M (right)));
         bench.powerToggle.mouseUp (mouseEvent (bench.powerToggle, 5.0f, 5.0f, M (right)));
         EXPECT_FALSE (dismissMenus());
-        EXPECT_EQ (recorder.events, (Events{beginOf ("Power"), valueOf ("Power", 1.0), endOf ("Power")}));
+        EXPECT_EQ (recorder.events, (Events{beginOf (bench.processor.power), valueOf (bench.processor.power, 1.0), endOf (bench.processor.power)}));
     }
     {
         SCOPED_TRACE ("push button: a right press is released like a left one");
@@ -290,7 +290,7 @@ TEST (WidgetGestures, LeftHandedModeSwapsTheButtonsOfKnobsAndButtons)
         bench.mixKnob.mouseDrag (mouseEvent (bench.mixKnob, 10.0f, -15.0f, M (right), 1, {10.0f, 10.0f}));
         bench.mixKnob.mouseUp (mouseEvent (bench.mixKnob, 10.0f, -15.0f, M (right), 1, {10.0f, 10.0f}));
         EXPECT_FALSE (dismissMenus());
-        EXPECT_EQ (recorder.events, (Events{beginOf ("Mix"), valueOf ("Mix", 0.6), endOf ("Mix")}));
+        EXPECT_EQ (recorder.events, (Events{beginOf (bench.processor.mix), valueOf (bench.processor.mix, 0.6), endOf (bench.processor.mix)}));
 
         for (auto button : {left, right})
         {
