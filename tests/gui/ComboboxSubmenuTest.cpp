@@ -341,3 +341,33 @@ TEST_F (PresetBrowser, MissingRootGivesOnlyTheFolderItem)
     EXPECT_EQ (outlineOf (browser.getMenu()), "Open presets folder#99999"); // JUCE drops a leading separator
 }
 } // namespace
+
+namespace
+{
+TEST_F (PresetBrowser, PressOpensTheMenuWithTheCurrentTickAndDismissingChangesNothing)
+{
+    makeFourPresets();
+    browser.setBounds (0, 0, 112, 25);
+    browser.selectPreset (pathOf ("b.zbp"), false, true);
+    browser.selectPreset (pathOf ("A.zbp"), false, false); // ticked without a rescan
+    pumpMessages();
+
+    guitest::mouseDown (browser, {50.0f, 10.0f});
+    pumpMessages();
+    EXPECT_TRUE (outlineOf (browser.getMenu()).contains ("A#3+"));
+    EXPECT_FALSE (outlineOf (browser.getMenu()).contains ("b#4+"));
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    pumpMessages();
+
+    EXPECT_EQ (browser.getSelectedFilePath(), pathOf ("A.zbp"));
+    EXPECT_EQ (changes.count, 0);
+
+    int clicks = 0;
+    browser.onClick = [&clicks]
+    { ++clicks; };
+    guitest::mouseDown (browser, {50.0f, 10.0f});
+    pumpMessages();
+    EXPECT_EQ (clicks, 1);
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+}
+} // namespace

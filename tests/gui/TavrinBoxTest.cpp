@@ -392,7 +392,46 @@ TEST_F (BoxTest, LockIconSitsAtItsPlaceAndFollowsTheBoxVisibility)
     box.setVisible (true);
     EXPECT_TRUE (box.lockIcon.isVisible());
 
+    // The padlock is drawn over the box's corner, on top of the item image.
+    const auto shot = guitest::snapshot (panel);
+    guitest::saveScreenshot (shot, "box-locked");
+    EXPECT_NE (guitest::argbAt (shot, 16, 26), guitest::argbAt (guitest::snapshot (box), 6, 6));
+
     box.setLocked (false);
     EXPECT_FALSE (box.lockIcon.isVisible());
+}
+} // namespace
+
+namespace
+{
+TEST_F (BoxTest, ArrowsFlashOnAStepAndFadeWithTheMouse)
+{
+    box.setArrows (true, false, -1);
+    auto* left = box.getLeftArrow();
+    auto* right = box.getRightArrow();
+    ASSERT_NE (left, nullptr);
+    ASSERT_NE (right, nullptr);
+    EXPECT_FALSE (left->isVisible());
+    EXPECT_LT (left->getBoundsInParent().getCentreX(), 20); // fitted into squares at the edges
+    EXPECT_GT (right->getBoundsInParent().getCentreX(), 60);
+
+    guitest::mouseEnter (box, {40.0f, 10.0f});
+    ASSERT_TRUE (guitest::pumpUntil ([left]
+                                     { return left->getAlpha() > 0.41f; }));
+    EXPECT_TRUE (left->isVisible() && right->isVisible());
+
+    click ({70.0f, 10.0f}, leftButton);
+    const auto alphaStep = 1.0f / 255.0f; // components keep their alpha in eight bits
+    EXPECT_NEAR (right->getAlpha(), tavrin::TavrinBox::arrowFlashAlpha, alphaStep);
+    settleSteps();
+    EXPECT_NEAR (right->getAlpha(), tavrin::TavrinBox::arrowRestAlpha, alphaStep);
+    EXPECT_NEAR (left->getAlpha(), tavrin::TavrinBox::arrowRestAlpha, alphaStep);
+
+    guitest::mouseExit (box, {40.0f, 10.0f});
+    ASSERT_TRUE (guitest::pumpUntil ([left, right]
+                                     { return !left->isVisible() && !right->isVisible(); }));
+
+    box.setArrows (false, false, -1);
+    EXPECT_EQ (box.getLeftArrow(), nullptr);
 }
 } // namespace
