@@ -143,6 +143,12 @@ TEST_F (PresetBrowser, ScanVisitsEveryRealFolderOnceAndTakesNamesAsTheyAre)
 
     EXPECT_EQ (outlineOf (browser.getMenu()), "[AC:DC Take D: 2#1 ] [empty ] [x 9#2 ] back\\slash#3 - Open presets folder#99999");
 
+    browser.setHideEmptyFolders (true);
+    browser.setExcludedFolders ({"AC:DC"});
+    EXPECT_EQ (outlineOf (browser.getMenu()), "[x 9#1 ] back\\slash#2 - Open presets folder#99999");
+    browser.setHideEmptyFolders (false);
+    browser.setExcludedFolders ({});
+
     struct Case
     {
         const char* relative;
