@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace tavrin
+{
+/**
+    Opens web addresses in the desktop's browser without a shell: only http:// and https://
+    addresses made of the characters an address may hold are handed, as one argument, to
+    "xdg-open" through juce::ChildProcess. Anything else opens nothing. startProcess is the
+    seam that tests replace; by default it starts the child process. Message thread only.
+*/
+class LinkLauncher
+{
+public:
+    /** Starts a program with this argument list (no shell); returns whether it started. */
+    using ProcessStarter = std::function<bool (const juce::StringArray& arguments)>;
+
+    LinkLauncher();
+
+    /** True for an http:// or https:// address with a host and only the characters of
+        RFC 3986 (letters, digits, -._~:/?#[]@!$&'()*+,;= and %), at most 2048 long. */
+    static bool isOpenableLink (const juce::String& link);
+
+    /** Hands an openable link to {"xdg-open", link}; returns whether a process was started. */
+    bool open (const juce::String& link) const;
+
+    /** Starts the program as a juce::ChildProcess and keeps it until it has ended. */
+    static bool startChildProcess (const juce::StringArray& arguments);
+
+    ProcessStarter startProcess;
+};
+} // namespace tavrin

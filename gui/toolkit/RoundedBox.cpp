@@ -1,0 +1,9 @@
+#include "RoundedBox.h"
+
+namespace tavrin
+{
+RoundedBox::RoundedBox()
+{
+    setBufferedToImage (true);
+}
+} // namespace tavrin

@@ -1,0 +1,196 @@
+#pragma once
+
+// Helpers for the GUI tests: pumping the message loop, synthetic mouse events, snapshots of
+// components painted into images, and the screenshots folder. Message thread only.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace guitest
+{
+/** Runs the message loop until condition() holds or timeoutMs has passed; returns condition(). */
+inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return condition();
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
+/** Runs the message loop for about this long (async messages, timers, repaints). */
+inline void pumpFor (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+/** A mouse event at a position in the component's own coordinates, from the main mouse source. */
+inline juce::MouseEvent makeMouseEvent (juce::Component& component,
+                                        juce::Point<float> position,
+                                        juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier,
+                                        int numberOfClicks = 1,
+                                        juce::Point<float> mouseDownPosition = {-1.0f, -1.0f})
+{
+    const auto now = juce::Time::getCurrentTime();
+    const auto downPosition = mouseDownPosition.x < 0.0f ? position : mouseDownPosition;
+
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
+                             position,
+                             modifiers,
+                             juce::MouseInputSource::defaultPressure,
+                             juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation,
+                             juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY,
+                             &component,
+                             &component,
+                             now,
+                             downPosition,
+                             now,
+                             numberOfClicks,
+                             false);
+}
+
+/** The centre of a component in its own coordinates. */
+inline juce::Point<float> centreOf (const juce::Component& component)
+{
+    return component.getLocalBounds().toFloat().getCentre();
+}
+
+/** Synthetic mouse calls straight into the component's handlers (no window needed). */
+inline void mouseEnter (juce::Component& c, juce::Point<float> p)
+{
+    c.mouseEnter (makeMouseEvent (c, p, {}));
+}
+inline void mouseExit (juce::Component& c, juce::Point<float> p)
+{
+    c.mouseExit (makeMouseEvent (c, p, {}));
+}
+inline void mouseMove (juce::Component& c, juce::Point<float> p)
+{
+    c.mouseMove (makeMouseEvent (c, p, {}));
+}
+
+inline void mouseDown (juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    c.mouseDown (makeMouseEvent (c, p, mods));
+}
+
+inline void mouseUp (juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    c.mouseUp (makeMouseEvent (c, p, mods));
+}
+
+/** A drag event at `to`, for a press that began at `from`. */
+inline void mouseDrag (juce::Component& c, juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    c.mouseDrag (makeMouseEvent (c, to, mods, 1, from));
+}
+
+inline void mouseDoubleClick (juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    c.mouseDoubleClick (makeMouseEvent (c, p, mods, 2));
+}
+
+inline void mouseWheel (juce::Component& c, juce::Point<float> p, float deltaX, float deltaY, bool isSmooth = false)
+{
+    juce::MouseWheelDetails wheel;
+    wheel.deltaX = deltaX;
+    wheel.deltaY = deltaY;
+    wheel.isReversed = false;
+    wheel.isSmooth = isSmooth;
+    wheel.isInertial = false;
+    c.mouseWheelMove (makeMouseEvent (c, p, {}), wheel);
+}
+
+/** Down then up at the same point. */
+inline void click (juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    mouseDown (c, p, mods);
+    mouseUp (c, p, mods);
+}
+
+/** The component (with its children) painted into an ARGB image at the given scale; no window needed. */
+inline juce::Image snapshot (juce::Component& component, float scale = 1.0f)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
+}
+
+/** A fresh transparent ARGB image painted by the callback: for drawing methods called directly. */
+inline juce::Image paintInto (int width, int height, const std::function<void (juce::Graphics&)>& painter)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    painter (g);
+    return image;
+}
+
+/** The pixel as 0xAARRGGBB (unpremultiplied). */
+inline juce::uint32 argbAt (const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt (x, y).getARGB();
+}
+
+/** Every channel of two 0xAARRGGBB colours within tolerance: semi-transparent pixels come back
+    from a premultiplied image one or two steps off. */
+inline testing::AssertionResult colourNear (juce::uint32 actual, juce::uint32 expected, int tolerance = 2)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs ((int) ((actual >> shift) & 0xFF) - (int) ((expected >> shift) & 0xFF)) > tolerance)
+            return testing::AssertionFailure() << juce::String::toHexString ((int) actual) << " is not near " << juce::String::toHexString ((int) expected);
+
+    return testing::AssertionSuccess();
+}
+
+/** Screenshots land in <test binary folder>/screenshots. */
+inline juce::File screenshotFolder()
+{
+    auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getChildFile ("screenshots");
+    folder.createDirectory();
+    return folder;
+}
+
+/** Writes the image as <name>.png into the screenshots folder; returns whether it was written. */
+inline bool saveScreenshot (const juce::Image& image, const juce::String& name)
+{
+    auto file = screenshotFolder().getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+
+    if (!out.openedOk())
+        return false;
+
+    juce::PNGImageFormat png;
+    return png.writeImageToStream (image, out);
+}
+
+/** The modal alert box on screen (JUCE's AlertWindow stands in for native boxes on Linux), if any. */
+inline juce::AlertWindow* currentAlertWindow()
+{
+    return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+}
+
+/** Closes the current modal alert box with a result (1 OK, 0 Cancel) and lets its callback run. */
+inline bool closeAlertWindow (int result)
+{
+    if (!pumpUntil ([]
+                    { return currentAlertWindow() != nullptr; },
+                    2000))
+        return false;
+
+    currentAlertWindow()->exitModalState (result);
+    pumpUntil ([]
+               { return currentAlertWindow() == nullptr; },
+               2000);
+    pumpFor (20);
+    return true;
+}
+} // namespace guitest
