@@ -99,6 +99,32 @@ bool isLoopbackHost (const juce::String& host)
     return true;
 }
 
+/** Whether the libcurl that JUCE's URL streams open at run time is there with every function
+    they use: without it JUCE's stream would call through a null table and crash the host. */
+bool isCurlAvailable()
+{
+    static const bool isAvailable = []
+    {
+        juce::DynamicLibrary library;
+
+        // The names and the order in which JUCE looks for it.
+        for (const auto* name : {"libcurl.so", "libcurl.so.4", "libcurl.so.3"})
+            if (library.open (name))
+                break;
+
+        for (const auto* function : {"curl_easy_init", "curl_easy_setopt", "curl_easy_cleanup", "curl_easy_getinfo",
+                                     "curl_multi_add_handle", "curl_multi_cleanup", "curl_multi_fdset", "curl_multi_info_read",
+                                     "curl_multi_init", "curl_multi_perform", "curl_multi_remove_handle", "curl_multi_timeout",
+                                     "curl_slist_append", "curl_slist_free_all", "curl_version_info"})
+            if (library.getFunction (function) == nullptr)
+                return false;
+
+        return true;
+    }();
+
+    return isAvailable;
+}
+
 bool isRedirect (int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -378,6 +404,9 @@ PluginNotifications::Reply PluginNotifications::download (const juce::String& ad
 
 PluginNotifications::Reply PluginNotifications::request (const juce::String& address, juce::String* redirect)
 {
+    if (!isCurlAvailable())
+        return {{}, texts::noConnection};
+
     // An empty POST; redirects are followed here, after the address check, never by the stream.
     juce::WebInputStream stream (juce::URL (address), true);
     stream.withConnectionTimeout (connectionTimeoutMs).withNumRedirectsToFollow (0);
