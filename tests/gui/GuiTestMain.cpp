@@ -4,9 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
+namespace
+{
+// A bare virtual display has no window manager, so atoms such as WM_PROTOCOLS do not exist
+// and JUCE (which installs no X error handler inside a plug-in) would let Xlib end the
+// process on the first window. Hosts run under a window manager; the tests ignore these.
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
+} // namespace
+
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+    XSetErrorHandler (ignoreXError);
 
     int result = 1;
     {
