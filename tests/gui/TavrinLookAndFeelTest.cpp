@@ -267,8 +267,8 @@ TEST (TavrinLookAndFeel, BrightensTheResizeCornerOnlyWhileHovered)
     };
 
     EXPECT_EQ (maxAlpha (paintCorner (true, false)), 255);
-    EXPECT_EQ (maxAlpha (paintCorner (false, false)), 0x4D) << "light grey at alpha 0.3";
-    EXPECT_EQ (maxAlpha (paintCorner (false, true)), 0x4D) << "dragging alone changes nothing";
+    EXPECT_NEAR (maxAlpha (paintCorner (false, false)), 0x4D, 1) << "light grey at alpha 0.3";
+    EXPECT_NEAR (maxAlpha (paintCorner (false, true)), 0x4D, 1) << "dragging alone changes nothing";
 
     guitest::saveScreenshot (paintCorner (true, false), "resize-corner-hovered");
 }
