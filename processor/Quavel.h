@@ -6,8 +6,10 @@
 #include "ParameterNames.h"
 #include "Playback.h"
 #include "PluginNotifications.h"
+#include "SharedData.h"
 #include "TavrinParameterBool.h"
 #include "TavrinParameterChoice.h"
+#include "TavrinLookAndFeel.h"
 #include "TavrinParameterFloat.h"
 #include "TavrinProcessor.h"
 
@@ -111,6 +113,9 @@ public:
     int lastOversamplingIndex = 1;
     std::atomic<bool> oversamplingChanged{false};
     tavrin::PluginNotifications notifications{ExternalAddresses::newsName};
+    std::unique_ptr<tavrin::TavrinLookAndFeel> lookAndFeel;
+    /** This instance's share of the process-wide image store; released before the look-and-feel. */
+    std::shared_ptr<SharedData> sharedData = SharedData::getSharedData();
 
 private:
     static void buildOversamplers (Oversamplers& set);
