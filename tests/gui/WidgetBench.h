@@ -66,14 +66,15 @@ struct WidgetBench
 
         const auto strip = makeFilmstrip (frames, frameSize, frameSize);
 
-        for (auto* knob : {&mixKnob, &modeKnob, &gainKnob})
+        for (auto* knob : {&mixKnob, &modeKnob, &gainKnob, &frequencyKnob})
             parent.addAndMakeVisible (*knob);
 
         mixKnob.setUp (processor.mix, strip, frames, 10, 10, juce::Slider::RotaryHorizontalVerticalDrag);
         modeKnob.setUp (processor.mode, strip, frames, 70, 10, juce::Slider::RotaryHorizontalVerticalDrag);
         gainKnob.setUp (processor.gain, strip, frames, 130, 10, juce::Slider::RotaryHorizontalVerticalDrag);
+        frequencyKnob.setUp (processor.frequency, strip, frames, 190, 10, juce::Slider::RotaryHorizontalVerticalDrag);
 
-        for (auto* knob : {&mixKnob, &modeKnob, &gainKnob})
+        for (auto* knob : {&mixKnob, &modeKnob, &gainKnob, &frequencyKnob})
         {
             knob->setValueDisplayMode (2, &parent);
             knob->addListeners (&bridge, &messages);
@@ -98,7 +99,7 @@ struct WidgetBench
     WidgetParameterBridge bridge;
     MessageLog messages;
     juce::Component parent;
-    tavrin::TavrinKnob mixKnob{"Mix"}, modeKnob{"Mode"}, gainKnob{"Gain"};
+    tavrin::TavrinKnob mixKnob{"Mix"}, modeKnob{"Mode"}, gainKnob{"Gain"}, frequencyKnob{"Frequency"};
     tavrin::TavrinButton powerToggle, pushButton;
     std::vector<juce::Button*> clicks;
 };
