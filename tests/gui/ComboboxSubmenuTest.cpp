@@ -283,8 +283,8 @@ TEST_F (PresetBrowser, DeferredRescanPicksUpNewFilesAfterASecond)
     browser.rebuildMenu (true);
     EXPECT_FALSE (browser.getPresetPaths().contains (pathOf ("C.zbp")));
 
-    pumpMessages (1200);
-    EXPECT_TRUE (browser.getPresetPaths().contains (pathOf ("C.zbp")));
+    EXPECT_TRUE (guitest::pumpUntil ([&]
+                                     { return browser.getPresetPaths().contains (pathOf ("C.zbp")); }));
 
     browser.selectNext(); // nothing is ticked after the rescan: the first file
     EXPECT_EQ (browser.getSelectedFilePath(), pathOf ("x/9.zbp"));

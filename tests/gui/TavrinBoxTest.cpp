@@ -71,10 +71,20 @@ protected:
     }
 
     /** Lets the rate limit run out, so that the next click is applied at once. */
-    void settleSteps() { pumpMessages (150); }
+    void settleSteps()
+    {
+        using T = tavrin::TavrinBox;
+        ASSERT_TRUE (guitest::pumpUntil ([this]
+                                         { return !box.isTimerRunning (T::rateLimitTimer) && !box.isTimerRunning (T::deferredSelectionTimer) && !box.isTimerRunning (T::arrowFlashTimer); }));
+    }
 
     /** Lets every hold-off run out. */
-    void settle() { pumpMessages (1100); }
+    void settle()
+    {
+        settleSteps();
+        ASSERT_TRUE (guitest::pumpUntil ([this]
+                                         { return !box.isTimerRunning (tavrin::TavrinBox::holdOffTimer); }));
+    }
 
     void click (juce::Point<float> position, juce::ModifierKeys mods) { box.mouseDown (guitest::makeMouseEvent (box, position, mods)); }
 
@@ -217,8 +227,9 @@ TEST_F (BoxTest, QuickStepsAreRateLimitedAndNoneIsLost)
     box.selectNext();
     EXPECT_EQ (box.getSelectedItemIndex(), 1);
 
-    pumpMessages (30);
-    box.selectNext(); // within 100 ms of the first: deferred, each step counted
+    // Within 100 ms of the first (no timer can run out before the loop is pumped): deferred,
+    // each step counted.
+    box.selectNext();
     box.selectNext();
     EXPECT_EQ (box.getSelectedItemIndex(), 1);
 
