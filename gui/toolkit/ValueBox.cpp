@@ -1,5 +1,7 @@
 #include "ValueBox.h"
 
+#include "TavrinTypefaces.h"
+
 namespace tavrin
 {
 namespace
@@ -14,7 +16,7 @@ ValueBox::ValueBox()
 {
     addAndMakeVisible (label);
     label.setJustificationType (juce::Justification::centred);
-    label.setFont (juce::Font (labelFontHeight));
+    label.setFont (TavrinTypefaces::makeFont (TavrinTypefaces::openSansRegular(), labelFontHeight));
     label.setInterceptsMouseClicks (false, false);
 }
 
