@@ -337,3 +337,43 @@ TEST (WidgetGestures, PopupMenuClickIsRightOrCtrlOnButtonsAndRightOnlyOnKnobs)
     EXPECT_FALSE (bench.pushButton.getToggleState());
 }
 } // namespace
+
+namespace
+{
+TEST (WidgetGestures, MomentaryButtonDrivesItsParameterToOneAndBackAndSurvivesDeletion)
+{
+    WidgetBench bench;
+    GestureRecorder recorder (bench.processor);
+    auto momentary = std::make_unique<tavrin::TavrinButton>();
+    bench.parent.addAndMakeVisible (*momentary);
+    momentary->setUpToggle (bench.processor.clip, makeSolidImage (20, 20, juce::Colours::grey), makeSolidImage (20, 20, juce::Colours::red), 0, 0);
+    momentary->setClickingTogglesState (false);
+    momentary->momentary = true;
+
+    momentary->mouseDown (mouseEvent (*momentary, 5.0f, 5.0f, M (left)));
+    momentary->mouseUp (mouseEvent (*momentary, 5.0f, 5.0f, M (left)));
+    const auto* clip = bench.processor.clip;
+    EXPECT_TRUE (guitest::pumpUntil ([&]
+                                     { return recorder.events.size() == 6; },
+                                     1000));
+    EXPECT_EQ (recorder.events, (Events{beginOf (clip), valueOf (clip, 1.0), endOf (clip), beginOf (clip), valueOf (clip, 0.0), endOf (clip)}));
+
+    // The release scheduled by a press must not touch a button deleted in the meantime.
+    recorder.events.clear();
+    momentary->mouseDown (mouseEvent (*momentary, 5.0f, 5.0f, M (left)));
+    momentary->mouseUp (mouseEvent (*momentary, 5.0f, 5.0f, M (left)));
+    momentary.reset();
+    pumpMessages (200);
+    EXPECT_EQ (recorder.events, (Events{beginOf (clip), valueOf (clip, 1.0), endOf (clip)}));
+}
+
+TEST (WidgetGestures, KnobFollowsTheParameterAgainAfterItsMenuWasOpened)
+{
+    WidgetBench bench;
+    bench.mixKnob.mouseDown (mouseEvent (bench.mixKnob, 10.0f, 10.0f, M (right)));
+    dismissMenus(); // the release went to the menu, never to the knob
+    bench.processor.mix->setValue (0.8f);
+    bench.mixKnob.refreshFromParameter();
+    EXPECT_FLOAT_EQ ((float) bench.mixKnob.getValue(), 0.8f);
+}
+} // namespace
