@@ -9,6 +9,19 @@
 
 namespace widgettest
 {
+/**
+    Whether the widget opened its context menu since the last call: the menu is built right
+    before it is shown. (Whether the menu window is still open says less: JUCE closes it as
+    soon as another process on the display comes to the front.) Closes any open menu.
+*/
+inline bool openedMenu (tavrin::LockableWidget& widget)
+{
+    const bool built = widget.contextMenu.getNumItems() > 0;
+    widget.contextMenu.clear();
+    dismissMenus();
+    return built;
+}
+
 /** The recorder's lines for one parameter. */
 inline std::string beginOf (const juce::AudioProcessorParameter* p)
 {

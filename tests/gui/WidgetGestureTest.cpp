@@ -257,13 +257,13 @@ TEST (WidgetGestures, LeftHandedModeSwapsTheButtonsOfKnobsAndButtons)
         bench.powerToggle.leftHandedMouse = true;
         bench.powerToggle.mouseDown (mouseEvent (bench.powerToggle, 5.0f, 5.0f, M (left)));
         bench.powerToggle.mouseUp (mouseEvent (bench.powerToggle, 5.0f, 5.0f, M (left)));
-        EXPECT_TRUE (dismissMenus());
+        EXPECT_TRUE (openedMenu (bench.powerToggle));
         EXPECT_TRUE (recorder.events.empty());
 
         SCOPED_TRACE ("button: a right click presses");
         bench.powerToggle.mouseDown (mouseEvent (bench.powerToggle, 5.0f, 5.0f, M (right)));
         bench.powerToggle.mouseUp (mouseEvent (bench.powerToggle, 5.0f, 5.0f, M (right)));
-        EXPECT_FALSE (dismissMenus());
+        EXPECT_FALSE (openedMenu (bench.powerToggle));
         EXPECT_EQ (recorder.events, (Events{beginOf (bench.processor.power), valueOf (bench.processor.power, 1.0), endOf (bench.processor.power)}));
     }
     {
@@ -283,13 +283,13 @@ TEST (WidgetGestures, LeftHandedModeSwapsTheButtonsOfKnobsAndButtons)
         bench.mixKnob.setLeftHandedMouse (true);
         bench.mixKnob.mouseDown (mouseEvent (bench.mixKnob, 10.0f, 10.0f, M (left)));
         bench.mixKnob.mouseUp (mouseEvent (bench.mixKnob, 10.0f, 10.0f, M (left)));
-        EXPECT_TRUE (dismissMenus());
+        EXPECT_TRUE (openedMenu (bench.mixKnob));
         EXPECT_TRUE (recorder.events.empty());
 
         bench.mixKnob.mouseDown (mouseEvent (bench.mixKnob, 10.0f, 10.0f, M (right)));
         bench.mixKnob.mouseDrag (mouseEvent (bench.mixKnob, 10.0f, -15.0f, M (right), 1, {10.0f, 10.0f}));
         bench.mixKnob.mouseUp (mouseEvent (bench.mixKnob, 10.0f, -15.0f, M (right), 1, {10.0f, 10.0f}));
-        EXPECT_FALSE (dismissMenus());
+        EXPECT_FALSE (openedMenu (bench.mixKnob));
         EXPECT_EQ (recorder.events, (Events{beginOf (bench.processor.mix), valueOf (bench.processor.mix, 0.6), endOf (bench.processor.mix)}));
 
         for (auto button : {left, right})
@@ -323,16 +323,17 @@ TEST (WidgetGestures, PopupMenuClickIsRightOrCtrlOnButtonsAndRightOnlyOnKnobs)
         SCOPED_TRACE (c.name);
         WidgetBench bench;
         juce::Component& target = c.onKnob ? static_cast<juce::Component&> (bench.mixKnob) : bench.powerToggle;
+        tavrin::LockableWidget& widget = c.onKnob ? static_cast<tavrin::LockableWidget&> (bench.mixKnob) : bench.powerToggle;
         target.mouseDown (mouseEvent (target, 5.0f, 5.0f, M (c.mods)));
         target.mouseUp (mouseEvent (target, 5.0f, 5.0f, M (c.mods)));
-        EXPECT_EQ (dismissMenus(), c.opensMenu);
+        EXPECT_EQ (openedMenu (widget), c.opensMenu);
     }
 
     SCOPED_TRACE ("a push button without parameter ignores the menu click entirely");
     WidgetBench bench;
     bench.pushButton.mouseDown (mouseEvent (bench.pushButton, 5.0f, 5.0f, M (right)));
     bench.pushButton.mouseUp (mouseEvent (bench.pushButton, 5.0f, 5.0f, M (right)));
-    EXPECT_FALSE (dismissMenus());
+    EXPECT_FALSE (openedMenu (bench.pushButton));
     EXPECT_EQ (bench.clickCount (bench.pushButton), 0);
     EXPECT_FALSE (bench.pushButton.getToggleState());
 }
