@@ -243,6 +243,15 @@ TEST (WidgetGestures, UnreadableTypedTextRestoresTheShownText)
     EXPECT_EQ (bench.mixKnob.getEditPopup().editor.getText(), bench.processor.mix->getText (0.4f, 12));
     EXPECT_FLOAT_EQ (bench.processor.mix->getValue(), 0.4f);
 
+    SCOPED_TRACE ("the value label of display mode 0 follows the same rule");
+    GestureRecorder recorder (bench.processor);
+    bench.modeKnob.setValueDisplayMode (0, nullptr);
+    bench.modeKnob.valueLabel.setText ("Z", juce::sendNotificationSync);
+    EXPECT_EQ (bench.modeKnob.valueLabel.getText(), "A") << "unreadable: the label shows the value again";
+    bench.modeKnob.valueLabel.setText ("C", juce::sendNotificationSync);
+    EXPECT_EQ (bench.modeKnob.valueLabel.getText(), "C");
+    EXPECT_EQ (recorder.events, (Events{valueOf (bench.processor.mode, 0.5)}));
+
     typeValue (bench.mixKnob, "150 %");
     EXPECT_EQ (bench.mixKnob.getEditPopup().editor.getText(), bench.processor.mix->getText (1.0f, 12));
     EXPECT_TRUE (bench.mixKnob.getEditPopup().isVisible()) << "the bubble stays open for the next try";
