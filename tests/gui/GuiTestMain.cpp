@@ -25,7 +25,6 @@ int main (int argc, char** argv)
     int result = 1;
     {
         juce::ScopedJuceInitialiser_GUI gui;
-        XSetErrorHandler (ignoreXError);
         result = RUN_ALL_TESTS();
 
         // Let queued async calls and deferred deletions run before JUCE shuts down.
