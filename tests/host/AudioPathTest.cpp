@@ -185,6 +185,70 @@ TEST_F (AudioPath, SoftClipGivesTanhOfTheSignal)
         ASSERT_NEAR (out[0][i], std::tanh (in[0][i] * gain), 4.0e-6f) << i;
 }
 
+TEST_F (AudioPath, SoftClipBetweenItsEndsSaturatesExactlyAsItsSwitchShows)
+{
+    struct Case
+    {
+        float value;
+        bool isOn;
+    };
+
+    for (const auto& c : {Case{0.25f, false}, Case{0.49f, false}, Case{0.5f, true}, Case{0.75f, true}})
+    {
+        SCOPED_TRACE (c.value);
+        auto plugin = loadTransparent();
+        ASSERT_NE (plugin, nullptr);
+        plugin->setParameter (HostIndex::softClip, c.value);
+        EXPECT_EQ (plugin->paramDisplay (HostIndex::softClip), c.isOn ? "on" : "off");
+        plugin->setParameterFromText (HostIndex::input, "+12");
+
+        const auto in = noiseSignal (2, 2048, 0.5f);
+        const auto out = runSettled (*plugin, in, 256);
+        const float gain = std::pow (10.0f, 0.6f);
+
+        for (size_t i = 0; i < in[0].size(); ++i)
+        {
+            const float expected = c.isOn ? std::tanh (in[0][i] * gain) : in[0][i] * gain;
+            ASSERT_NEAR (out[0][i], expected, 4.0e-6f * std::max (1.0f, std::abs (expected))) << i;
+        }
+    }
+}
+
+TEST_F (AudioPath, SoftClipAutomatedToAMiddleValueRampsWithoutAStep)
+{
+    for (const float target : {0.25f, 0.75f, 1.0f})
+    {
+        SCOPED_TRACE (target);
+        auto plugin = loadTransparent();
+        ASSERT_NE (plugin, nullptr);
+        plugin->setParameterFromText (HostIndex::input, "+12");
+
+        // A slow sine driven well into saturation: any jump of the blend shows as a step far
+        // larger than the signal's own steps.
+        const auto in = sineSignal (2, 9600, 50.0, 48000.0, 0.5f);
+        Signal out;
+        plugin->process (silence (2, 9600), out, 256);
+        plugin->process (Signal (in.begin(), in.end()), out, 256);
+        plugin->setParameter (HostIndex::softClip, target);
+        Signal ramped;
+        plugin->process (sineSignal (2, 9600, 50.0, 48000.0, 0.5f), ramped, 256);
+
+        const float gain = std::pow (10.0f, 0.6f);
+        float largestInputStep = 0.0f, largestOutputStep = 0.0f;
+
+        for (size_t i = 1; i < in[0].size(); ++i)
+        {
+            largestInputStep = std::max (largestInputStep, std::abs (in[0][i] - in[0][i - 1]) * gain);
+            largestOutputStep = std::max (largestOutputStep, std::abs (ramped[0][i] - ramped[0][i - 1]));
+        }
+
+        EXPECT_LE (largestOutputStep, 1.05f * largestInputStep);
+
+        const float last = in[0].back() * gain;
+        EXPECT_NEAR (ramped[0].back(), target >= 0.5f ? std::tanh (last) : last, 1.0e-5f) << "the ramp ends at no or full saturation";
+    }
+}
+
 TEST_F (AudioPath, DspBypassCrossfadesOverTwentyFiveMilliseconds)
 {
     auto plugin = loadTransparent();
