@@ -223,29 +223,23 @@ TEST_F (AudioPath, SoftClipAutomatedToAMiddleValueRampsWithoutAStep)
         ASSERT_NE (plugin, nullptr);
         plugin->setParameterFromText (HostIndex::input, "+12");
 
-        // A slow sine driven well into saturation: any jump of the blend shows as a step far
-        // larger than the signal's own steps.
-        const auto in = sineSignal (2, 9600, 50.0, 48000.0, 0.5f);
+        // A steady level well into saturation: the signal itself has no steps, so the only
+        // movement is the blend's ramp (10 ms, 480 steps), never a jump.
+        const Signal level (2, std::vector<float> (9600, 0.5f));
         Signal out;
-        plugin->process (silence (2, 9600), out, 256);
-        plugin->process (Signal (in.begin(), in.end()), out, 256);
+        plugin->process (level, out, 256);
         plugin->setParameter (HostIndex::softClip, target);
-        Signal ramped;
-        plugin->process (sineSignal (2, 9600, 50.0, 48000.0, 0.5f), ramped, 256);
+        plugin->process (level, out, 256);
 
-        const float gain = std::pow (10.0f, 0.6f);
-        float largestInputStep = 0.0f, largestOutputStep = 0.0f;
+        const float x = 0.5f * std::pow (10.0f, 0.6f);
+        const float rampStep = (x - std::tanh (x)) / 480.0f;
+        float largestStep = 0.0f;
 
-        for (size_t i = 1; i < in[0].size(); ++i)
-        {
-            largestInputStep = std::max (largestInputStep, std::abs (in[0][i] - in[0][i - 1]) * gain);
-            largestOutputStep = std::max (largestOutputStep, std::abs (ramped[0][i] - ramped[0][i - 1]));
-        }
+        for (size_t i = 1; i < out[0].size(); ++i)
+            largestStep = std::max (largestStep, std::abs (out[0][i] - out[0][i - 1]));
 
-        EXPECT_LE (largestOutputStep, 1.05f * largestInputStep);
-
-        const float last = in[0].back() * gain;
-        EXPECT_NEAR (ramped[0].back(), target >= 0.5f ? std::tanh (last) : last, 1.0e-5f) << "the ramp ends at no or full saturation";
+        EXPECT_LE (largestStep, 1.5f * rampStep);
+        EXPECT_NEAR (out[0].back(), target >= 0.5f ? std::tanh (x) : x, 1.0e-5f) << "the ramp ends at no or full saturation";
     }
 }
 
