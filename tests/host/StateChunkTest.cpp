@@ -304,13 +304,6 @@ TEST_F (StateChunk, RestoreFadesTheAudioBackInOver150Milliseconds)
 TEST_F (StateChunk, ARestoreBeforeResumeOrAnInitPresetGivesFullLevelFromTheStart)
 {
     const auto initPath = dataFolder.get() / "Zembrot" / "Presets" / "Quavel" / "Init.zbp";
-    const auto rms = [] (const std::vector<float>& x, size_t first, size_t count)
-    {
-        double sum = 0.0;
-        for (size_t i = first; i < first + count; ++i)
-            sum += (double) x[i] * x[i];
-        return std::sqrt (sum / (double) count);
-    };
 
     enum class Restore
     {
