@@ -59,7 +59,7 @@ TEST_F (HostRequests, EveryRequestThePluginSendsIsAClassicVst2HostOpcode)
         EXPECT_TRUE (opcode >= 0 && opcode < firstUnknownHostOpcode) << "opcode " << opcode;
 }
 
-TEST_F (HostRequests, AHostLockingItsEngineInItsIoChangedHandlerNeverDeadlocksAResume)
+TEST_F (HostRequests, AHostLockingItsEngineInItsIoChangedHandlerNeverDeadlocksItsResumingThread)
 {
     auto plugin = loadPlugin();
     ASSERT_NE (plugin, nullptr);
@@ -68,7 +68,7 @@ TEST_F (HostRequests, AHostLockingItsEngineInItsIoChangedHandlerNeverDeadlocksAR
     // thread), and its UI thread holds it while it suspends and resumes the plug-in.
     struct Host
     {
-        std::timed_mutex engineLock;
+        std::mutex engineLock;
         std::atomic<int> ioChanges{0};
         std::atomic<int> timeouts{0};
     } host;
@@ -83,10 +83,20 @@ TEST_F (HostRequests, AHostLockingItsEngineInItsIoChangedHandlerNeverDeadlocksAR
         ++h.ioChanges;
 
         // A real host would wait for good; the timeout only keeps a deadlock from hanging the test.
-        if (h.engineLock.try_lock_for (std::chrono::seconds (2)))
-            h.engineLock.unlock();
-        else
-            ++h.timeouts; },
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+
+        while (!h.engineLock.try_lock())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                ++h.timeouts;
+                return;
+            }
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        h.engineLock.unlock(); },
                                &host);
 
     for (int round = 0; round < 6; ++round)
@@ -95,7 +105,7 @@ TEST_F (HostRequests, AHostLockingItsEngineInItsIoChangedHandlerNeverDeadlocksAR
         plugin->setParameter (HostIndex::oversampling, oversamplingValue (1 + round % 3));
         runBlocks (*plugin, 2);
 
-        std::unique_lock<std::timed_mutex> engine (host.engineLock);
+        std::unique_lock<std::mutex> engine (host.engineLock);
         std::this_thread::sleep_for (std::chrono::milliseconds (40)); // the message thread gets there first
         plugin->suspend();
         plugin->resume();
