@@ -33,7 +33,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 status=0
 
 # Inputs per target for the CI check: about a minute each on a 2-core machine under ASan.
-declare -A runs=([chunk]="${QUAVEL_FUZZ_RUNS:-40000}" [preset]="${QUAVEL_FUZZ_RUNS:-8000}")
+declare -A runs=([chunk]="${QUAVEL_FUZZ_RUNS:-120000}" [preset]="${QUAVEL_FUZZ_RUNS:-24000}")
 
 for target in chunk preset; do
     exe="$build/tests/fuzz/quavel_fuzz_$target"
