@@ -105,8 +105,16 @@ void SamplePool::process (const juce::dsp::AudioBlock<float>& block) noexcept
     if (chunkLength == 0)
         return;
 
-    for (size_t start = 0; start < block.getNumSamples() && playing.load(); start += chunkLength)
-        processChunk (block.getSubBlock (start, juce::jmin (chunkLength, block.getNumSamples() - start)));
+    const auto numSamples = block.getNumSamples();
+    size_t start = 0;
+
+    for (; start < numSamples && playing.load(); start += chunkLength)
+        processChunk (block.getSubBlock (start, juce::jmin (chunkLength, numSamples - start)));
+
+    // The level keeps following its target while nothing plays, so a change made then (down to
+    // 0) holds for the next clip, as the click synthesizer's gain does.
+    if (start < numSamples)
+        level.skip ((int) (numSamples - start));
 }
 
 void SamplePool::processChunk (const juce::dsp::AudioBlock<float>& block) noexcept

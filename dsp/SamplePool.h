@@ -28,8 +28,8 @@ public:
     void removeClip (int index);
     int getNumClips() const noexcept { return (int) clips.size(); }
 
-    /** New level target, ramped over 5 ms; immediate makes this and every later change jump
-        until the next prepare() or reset(). */
+    /** New level target, ramped over 5 ms (the ramp runs on while nothing plays); immediate
+        makes this and every later change jump until the next prepare() or reset(). */
     void setLevel (bool immediate, float newLevel) noexcept;
 
     /** Sizes the scratch and interpolators for numChannels x blockSize, stops playback. */

@@ -97,11 +97,17 @@ public:
     /** Makes the signal-following cutoff (and the block form's coefficients) use the ramped cutoff. */
     void setUseRamp (bool shouldUseRamp) noexcept { useRamp = shouldUseRamp; }
 
-    /** One sample of one channel (below the prepared channel count); audio thread. */
+    /** One sample of one channel (below the prepared channel count); audio thread. The cutoff
+        ramp takes one step per sample frame, on channel 0: call channel 0 first in each frame,
+        so that every channel of the frame uses the same ramped cutoff. */
     SampleType processSample (int channel, SampleType x) noexcept
     {
         const auto c = (size_t) channel;
-        const auto yHP = filterStep (c, x);
+
+        if (c == 0 || !useRamp)
+            frameBase = nextBaseCutoff();
+
+        const auto yHP = filterStep (c, x, frameBase);
         auto output = yHP;
 
         if (outputHighpass)
@@ -112,39 +118,46 @@ public:
         return output;
     }
 
-    /** Filters every channel of block in place (at most the prepared channel count); audio thread. */
+    /** Filters every channel of block in place (at most the prepared channel count); audio
+        thread. The cutoff ramp takes one step per sample frame, shared by all channels. */
     void process (const juce::dsp::AudioBlock<SampleType>& block) noexcept
     {
         const auto numChannels = juce::jmin (block.getNumChannels(), s1.size());
         const auto numSamples = block.getNumSamples();
 
-        for (size_t c = 0; c < numChannels; ++c)
+        for (size_t i = 0; i < numSamples; ++i)
         {
-            auto* samples = block.getChannelPointer (c);
+            if (useRamp && cutoffRamp.isMoving())
+                updateCoefficientsFrom ((SampleType) cutoffRamp.getCurrentValue(), true);
 
-            for (size_t i = 0; i < numSamples; ++i)
+            const auto base = nextBaseCutoff();
+
+            for (size_t c = 0; c < numChannels; ++c)
             {
-                if (useRamp && cutoffRamp.isMoving())
-                    updateCoefficientsFrom ((SampleType) cutoffRamp.getCurrentValue(), true);
-
-                const auto x = samples[i];
-                const auto yHP = filterStep (c, x);
+                auto& sample = block.getChannelPointer (c)[i];
+                const auto x = sample;
+                const auto yHP = filterStep (c, x, base);
                 lastInput[c] = x;
                 lastOutput[c] = yHP;
-                samples[i] = yHP;
+                sample = yHP;
             }
+        }
 
-            if (outputHighpass)
+        if (outputHighpass)
+            for (size_t c = 0; c < numChannels; ++c)
+            {
+                auto* samples = block.getChannelPointer (c);
+
                 for (size_t i = 0; i < numSamples; ++i)
                     samples[i] -= onePoleLowpass (c, samples[i]);
-        }
+            }
     }
 
 private:
-    SampleType filterStep (size_t c, SampleType x) noexcept
-    {
-        const auto base = useRamp ? (SampleType) cutoffRamp.getNextValue() : cutoff;
+    SampleType nextBaseCutoff() noexcept { return useRamp ? (SampleType) cutoffRamp.getNextValue() : cutoff; }
 
+    SampleType filterStep (size_t c, SampleType x, SampleType base) noexcept
+    {
         if (followSignal)
         {
             constexpr double restingTerm = 39.788735751313816; // 250 / 2 pi
@@ -224,4 +237,5 @@ private:
     double rampSampleRate = 44100.0;
     LinearRamp cutoffRamp{0.01f, 0.01f, 0.0f, -1, 441};
     bool useRamp = false;
+    SampleType frameBase = 1000;
 };

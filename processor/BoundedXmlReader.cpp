@@ -1,40 +1,166 @@
 #include "BoundedXmlReader.h"
 
 #include "StateKeys.h"
+#include "Utf8Text.h"
 
 #include <cstring>
+
+namespace
+{
+bool startsWith (const char* text, const char* end, const char* prefix) noexcept
+{
+    const auto length = std::strlen (prefix);
+    return (size_t) (end - text) >= length && std::memcmp (text, prefix, length) == 0;
+}
+
+bool isXmlBlank (char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool isNameChar (char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ':' || c == '.';
+}
+
+const char* skipName (const char* p, const char* end) noexcept
+{
+    while (p < end && isNameChar (*p))
+        ++p;
+
+    return p;
+}
+
+const char* skipBlanks (const char* p, const char* end) noexcept
+{
+    while (p < end && isXmlBlank (*p))
+        ++p;
+
+    return p;
+}
+
+/** The position just past the first terminator at or after p, or null without one. */
+const char* findPast (const char* p, const char* end, const char* terminator) noexcept
+{
+    const auto length = std::strlen (terminator);
+
+    for (; (size_t) (end - p) >= length; ++p)
+        if (std::memcmp (p, terminator, length) == 0)
+            return p + length;
+
+    return nullptr;
+}
+
+/** Whether the markup is plain enough that juce::XmlDocument reads exactly the structure seen
+    here, and stays within the nesting bound. Refused: a "<" that starts nothing but an element
+    with an ASCII name, an end tag, a comment or a CDATA section (declarations, a processing
+    instruction after the leading one, "< a"), a start tag holding anything but blanks and
+    quoted name="value" pairs, an end tag without an open element, anything unterminated.
+    Where JUCE's parser would recover from such text in its own way, the nesting it ends up
+    with could differ from the one counted here. */
+bool hasBoundedStructure (const char* p, const char* end) noexcept
+{
+    p = skipBlanks (p, end);
+
+    if (startsWith (p, end, "<?") && (p = findPast (p + 2, end, "?>")) == nullptr)
+        return false;
+
+    int depth = 0;
+
+    while (p < end)
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        if (startsWith (p, end, "<!--"))
+            p = findPast (p + 4, end, "-->");
+        else if (startsWith (p, end, "<![CDATA["))
+            p = findPast (p + 9, end, "]]>");
+        else if (startsWith (p, end, "</"))
+            p = depth-- > 0 ? findPast (p + 2, end, ">") : nullptr;
+        else
+        {
+            const auto* nameEnd = skipName (p + 1, end);
+
+            if (nameEnd == p + 1 || ++depth > BoundedXmlReader::maxNestingDepth)
+                return false;
+
+            for (p = nameEnd;;)
+            {
+                p = skipBlanks (p, end);
+
+                if (startsWith (p, end, "/>"))
+                {
+                    --depth;
+                    p += 2;
+                    break;
+                }
+
+                if (startsWith (p, end, ">"))
+                {
+                    ++p;
+                    break;
+                }
+
+                const auto* attributeEnd = skipName (p, end);
+
+                if (attributeEnd == p)
+                    return false;
+
+                p = skipBlanks (attributeEnd, end);
+
+                if (!startsWith (p, end, "="))
+                    return false;
+
+                p = skipBlanks (p + 1, end);
+
+                if (p == end || (*p != '"' && *p != '\''))
+                    return false;
+
+                const auto* closingQuote = static_cast<const char*> (std::memchr (p + 1, *p, (size_t) (end - p - 1)));
+
+                if (closingQuote == nullptr)
+                    return false;
+
+                p = closingQuote + 1;
+            }
+        }
+
+        if (p == nullptr)
+            return false;
+    }
+
+    return true;
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> BoundedXmlReader::parse (const char* utf8, size_t numBytes)
+{
+    if (utf8 == nullptr || numBytes == 0 || numBytes > maxTextBytes)
+        return {};
+
+    if (numBytes >= 3 && std::memcmp (utf8, "\xef\xbb\xbf", 3) == 0)
+    {
+        utf8 += 3;
+        numBytes -= 3;
+    }
+
+    // Checked before JUCE sees a single byte: on malformed UTF-8 its character steps and its
+    // byte counts disagree and run past the end of the text.
+    if (!isStrictUtf8 (utf8, numBytes) || !hasBoundedStructure (utf8, utf8 + numBytes))
+        return {};
+
+    const juce::String text (juce::CharPointer_UTF8 (utf8), juce::CharPointer_UTF8 (utf8 + numBytes));
+    return juce::XmlDocument (text).getDocumentElement();
+}
 
 std::unique_ptr<juce::XmlElement> BoundedXmlReader::parse (const juce::String& text)
 {
     const char* bytes = text.toRawUTF8();
-    const size_t numBytes = std::strlen (bytes);
-
-    if (numBytes > maxTextBytes)
-        return {};
-
-    // Checked first: on malformed UTF-8 the parser's character steps and its searches disagree
-    // and run past the end of the text.
-    if (!juce::CharPointer_UTF8::isValidString (bytes, (int) numBytes))
-        return {};
-
-    int openings = 0;
-
-    for (size_t i = 0; i < numBytes; ++i)
-        if (bytes[i] == '<' && ++openings > maxMarkupOpenings)
-            return {};
-
-    if (text.containsIgnoreCase ("<!DOCTYPE"))
-        return {};
-
-    // A processing instruction between child elements sends the parser into an endless loop;
-    // only the XML declaration at the very start is let through.
-    const auto body = text.trimStart();
-    const int firstInstruction = body.indexOf ("<?");
-
-    if (body.indexOf (firstInstruction == 0 ? 2 : 0, "<?") >= 0)
-        return {};
-
-    return juce::XmlDocument (text).getDocumentElement();
+    return parse (bytes, std::strlen (bytes));
 }
 
 std::unique_ptr<juce::XmlElement> BoundedXmlReader::parseFile (const juce::File& file, bool& fileHasContent)
@@ -46,21 +172,34 @@ std::unique_ptr<juce::XmlElement> BoundedXmlReader::parseFile (const juce::File&
 
     juce::FileInputStream in (file);
 
+    // A file that is there but cannot be read may hold anything: never take it for empty.
     if (in.failedToOpen())
-        return {};
-
-    juce::MemoryBlock data;
-    const auto numRead = in.readIntoMemoryBlock (data, (ssize_t) maxTextBytes + 1);
-
-    if (numRead > maxTextBytes)
     {
         fileHasContent = true;
         return {};
     }
 
-    const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
-    fileHasContent = text.containsNonWhitespaceChars();
-    return parse (text);
+    juce::MemoryBlock data;
+    const auto numRead = in.readIntoMemoryBlock (data, (ssize_t) maxTextBytes + 1);
+
+    if (in.getStatus().failed() || numRead > maxTextBytes)
+    {
+        fileHasContent = true;
+        return {};
+    }
+
+    const auto* bytes = static_cast<const char*> (data.getData());
+    const auto numBytes = data.getSize();
+
+    for (size_t i = 0; i < numBytes && !fileHasContent; ++i)
+        fileHasContent = !isXmlBlank (bytes[i]);
+
+    // UTF-16 files are converted by JUCE (which writes every unit as a character of its
+    // own); the result is checked again as UTF-8.
+    if (numBytes >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (bytes) || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (bytes)))
+        return parse (juce::String::createStringFromData (bytes, (int) numBytes));
+
+    return parse (bytes, numBytes);
 }
 
 std::unique_ptr<juce::XmlElement> BoundedXmlReader::parseBinary (const void* data, int sizeInBytes)
@@ -73,11 +212,11 @@ std::unique_ptr<juce::XmlElement> BoundedXmlReader::parseBinary (const void* dat
     if (declaredLength <= 0)
         return {};
 
-    const int length = juce::jmin (sizeInBytes - 8, declaredLength);
-
-    if ((size_t) length > maxTextBytes)
-        return {};
-
     const auto* text = static_cast<const char*> (data) + 8;
-    return parse (juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + length)));
+    auto length = (size_t) juce::jmin (sizeInBytes - 8, declaredLength);
+
+    if (const auto* zero = static_cast<const char*> (std::memchr (text, 0, length)))
+        length = (size_t) (zero - text);
+
+    return parse (text, length);
 }

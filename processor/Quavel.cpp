@@ -227,8 +227,18 @@ void Quavel::prepareAudioPath (bool isHostPrepare) noexcept
 
     prepareDspBypass (sampleRate);
 
+    // The host prepares before audio starts, so a restore made before (the host's chunk, the
+    // Init preset of the constructor) has nothing left to fade in. The re-prepare after an
+    // "Oversampling" change runs at the head of a block and keeps a restore's fade, which
+    // then also covers the reset of the filters.
+    if (isHostPrepare)
+        discardPendingStateFade();
+
     stateFade.reset (sampleRate, stateFadeSeconds);
     stateFade.setCurrentAndTargetValue (1.0f);
+
+    softClipBlend.reset (sampleRate, parameterRampSeconds);
+    softClipBlend.setCurrentAndTargetValue (softClipParam->isOn() ? 1.0f : 0.0f);
 
     playback.prepare (sampleRate);
     playback.setGain (noiseGain(), true);
@@ -264,43 +274,40 @@ void Quavel::reset()
     filterNetwork.reset();
 }
 
-void Quavel::handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&& callback)
-{
-    hostCallback = std::move (callback);
-    hasHostCallback.store (true, std::memory_order_release);
-}
-
 void Quavel::LatencyPublisher::timerCallback()
 {
-    const int newLatency = latency.load();
-    const juce::ScopedLock lock (owner.latencyLock);
+    // Read under the lock, so that a host-driven prepare in between is never overwritten
+    // with an older figure. A prepare in progress holds the lock: this tick is skipped and
+    // the next one sees what the prepare published. JUCE tells the host (its "IO changed"
+    // request) later, from a message of its own, so no host code runs while the lock is held.
+    const juce::ScopedTryLock lock (owner.latencyLock);
 
-    if (newLatency == owner.getLatencySamples())
+    if (!lock.isLocked())
         return;
 
-    owner.setLatencySamples (newLatency);
+    const int newLatency = latency.load();
 
-    // The VST2 headers this is built with leave the host's "IO changed" opcode unnumbered, so
-    // JUCE's own notification carries a number hosts don't know. Send the classic one as well,
-    // so that hosts re-read the latency.
-    constexpr juce::int32 classicIoChangedOpcode = 13;
-
-    if (owner.hasHostCallback.load (std::memory_order_acquire))
-        owner.hostCallback (classicIoChangedOpcode, 0, 0, nullptr, 0.0f);
+    if (newLatency != owner.getLatencySamples())
+        owner.setLatencySamples (newLatency);
 }
 
 void Quavel::reportLatency (bool isHostPrepare) noexcept
 {
-    latencyPublisher.latency.store (bandLatency + saturationLatency);
+    const int total = bandLatency + saturationLatency;
 
     if (isHostPrepare)
     {
         const juce::ScopedLock lock (latencyLock);
-        setLatencySamples (bandLatency + saturationLatency);
+        latencyPublisher.latency.store (total);
+        setLatencySamples (total);
+    }
+    else
+    {
+        latencyPublisher.latency.store (total);
     }
 
     dryDelay.setDelayTarget ((float) bandLatency);
-    bypassDelay.setDelayTarget ((float) (bandLatency + saturationLatency));
+    bypassDelay.setDelayTarget ((float) total);
 }
 
 void Quavel::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -445,8 +452,10 @@ void Quavel::runSaturationStage (juce::AudioBuffer<float>& buffer, int numSample
     auto* right = up.getChannelPointer (1);
     const int n = (int) up.getNumSamples();
 
-    softClipParam->syncSmoother();
-    auto& smoother = softClipParam->valueSmoother;
+    // The saturation follows the switch's on/off state, so that a host value between the two
+    // sounds as the switch shows it and a ramp always ends at full or no saturation.
+    auto& smoother = softClipBlend;
+    smoother.setTargetValue (softClipParam->isOn() ? 1.0f : 0.0f);
 
     if (!smoother.isSmoothing())
     {

@@ -19,8 +19,7 @@
 #include <memory>
 
 /** The Quavel processor: one instance per plug-in instance in the host. */
-class Quavel : public TavrinProcessor,
-               public juce::VSTCallbackHandler
+class Quavel : public TavrinProcessor
 {
 public:
     Quavel();
@@ -35,9 +34,6 @@ public:
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
-
-    juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32, juce::pointer_sized_int, void*, float) override { return 0; }
-    void handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&& callback) override;
 
     /** Turns the parameter values into DSP targets. Audio thread, or the preparing thread. */
     void updateDspFromParameters() noexcept;
@@ -137,8 +133,12 @@ private:
     int bandLatency = 0;
     int saturationLatency = 0;
 
-    // The audio thread publishes the latency here; a message-thread timer tells the host.
-    // JUCE's host notification posts a message, which must not happen on the audio thread.
+    // The "SoftClip" blend: 0 (no tanh) or 1 (tanh), ramped over the parameter ramp length
+    // (set at the base rate, advanced per up-sampled sample).
+    LinearSmoother softClipBlend;
+
+    // The audio thread publishes the latency here; a message-thread timer tells JUCE, whose
+    // host notification posts a message, which must not happen on the audio thread.
     struct LatencyPublisher : private juce::Timer
     {
         explicit LatencyPublisher (Quavel& o)
@@ -151,8 +151,6 @@ private:
     };
     // Host-driven prepare and the publisher's timer both tell JUCE the latency; never the audio thread.
     juce::CriticalSection latencyLock;
-    std::function<VstHostCallbackType> hostCallback;
-    std::atomic<bool> hasHostCallback{false};
     LatencyPublisher latencyPublisher{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Quavel)

@@ -83,6 +83,9 @@ protected:
     /** Audio thread: applies a pending state-fade restart. */
     void syncStateFade() noexcept;
 
+    /** Host-driven prepare: a restore made before it leaves no fade behind. */
+    void discardPendingStateFade() noexcept { stateFadePending.store (false, std::memory_order_release); }
+
 private:
     std::atomic<bool> stateFadePending{false};
 

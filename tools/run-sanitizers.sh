@@ -24,7 +24,8 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test, then the fuz
 configure build/asan address -DQUAVEL_FUZZ=ON && cmake --build build/asan || exit 1
 xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" \
     ctest --test-dir build/asan --output-on-failure -j "$(nproc)" --timeout 900 || status=1
-tools/run-fuzz.sh build/asan "${QUAVEL_FUZZ_SECONDS:-60}" || status=1
+# The repeatable fuzz step: stored inputs, then a fixed number of runs from a fixed seed.
+tools/run-fuzz.sh build/asan || status=1
 
 echo "== ThreadSanitizer: the threaded checks"
 configure build/tsan thread && cmake --build build/tsan || exit 1

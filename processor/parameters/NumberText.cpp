@@ -1,5 +1,6 @@
 #include "NumberText.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -28,7 +29,11 @@ Leading leadingPart (const juce::String& text)
         t = t.substring (1);
     }
 
-    result.digits = t.toStdString();
+    // One sign only: JUCE reads "--1" and "+-1" as 0, where the C++ readers would take a
+    // second sign.
+    if (!t.startsWithChar ('-') && !t.startsWithChar ('+'))
+        result.digits = t.toStdString();
+
     return result;
 }
 } // namespace
@@ -74,22 +79,33 @@ float readFloat (const juce::String& text) noexcept
 
 int readInt (const juce::String& text) noexcept
 {
-    const auto leading = leadingPart (text);
-    const char* begin = leading.digits.data();
-    const char* end = begin + leading.digits.size();
-    long long value = 0;
+    // juce::String::getIntValue is the C library's atoi: C blanks, then one optional "+" or
+    // "-", then digits. Out of range clamps here, where atoi's result is undefined.
+    const auto t = text.substring (0, maximumLength).toStdString();
+    const char* begin = t.data();
+    const char* end = begin + t.size();
+
+    while (begin < end && std::isspace ((unsigned char) *begin))
+        ++begin;
+
+    const bool isNegative = begin < end && *begin == '-';
+
+    if (begin < end && (*begin == '-' || *begin == '+'))
+        ++begin;
+
+    unsigned long long value = 0;
     const auto [next, error] = std::from_chars (begin, end, value);
     juce::ignoreUnused (next);
 
     if (error == std::errc::result_out_of_range)
-        return leading.isNegative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+        return isNegative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
 
     if (error != std::errc())
         return 0;
 
-    if (leading.isNegative)
-        value = -value;
+    if (isNegative)
+        return value > (unsigned long long) std::numeric_limits<int>::max() ? std::numeric_limits<int>::min() : -(int) value;
 
-    return (int) juce::jlimit ((long long) std::numeric_limits<int>::min(), (long long) std::numeric_limits<int>::max(), value);
+    return value > (unsigned long long) std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : (int) value;
 }
 } // namespace NumberText

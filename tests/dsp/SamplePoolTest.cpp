@@ -188,3 +188,29 @@ TEST (SamplePool, AddClipRejectsClipsWithoutSamplesOrAValidRate)
     EXPECT_TRUE (pool.addClip (blockOf (clip), 48000.0, 1.0f));
     EXPECT_EQ (pool.getNumClips(), 1);
 }
+
+TEST (SamplePool, LevelChangedWhileIdleHoldsForTheNextClip)
+{
+    const auto clip = makeClip (2000, [] (int)
+                                { return 1.0f; });
+
+    for (const float newLevel : {0.0f, 0.5f})
+    {
+        SCOPED_TRACE (newLevel);
+        SamplePool pool;
+        ASSERT_TRUE (pool.addClip (blockOf (clip), 48000.0, 1.0f));
+        pool.setLevel (false, 2.0f);
+        pool.prepare (512, 2, 48000.0);
+
+        // Lowered while nothing plays; the ramp (240 samples) runs out before the trigger.
+        pool.setLevel (false, newLevel);
+        render (pool, 1, 512);
+        pool.triggerRandomClip();
+
+        const auto output = render (pool, 1, 512);
+
+        for (int c = 0; c < 2; ++c)
+            for (int n = 0; n < 512; ++n)
+                ASSERT_EQ (output.getSample (c, n), newLevel) << "channel " << c << ", sample " << n;
+    }
+}

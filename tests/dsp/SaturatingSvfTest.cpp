@@ -115,3 +115,59 @@ TEST (SaturatingSvf, ZeroQAndASignalFollowingCutoffDrivenHardStayFinite)
         ASSERT_TRUE (std::isfinite (y)) << "sample " << n;
     }
 }
+
+TEST (SaturatingSvf, IdenticalChannelsStayIdenticalThroughACutoffRamp)
+{
+    struct Case
+    {
+        const char* name;
+        bool followSignal, outputHighpass, blockForm;
+    };
+    const Case cases[] = {
+        {"block form", false, false, true},
+        {"block form, signal-following, output high-pass", true, true, true},
+        {"sample form, channel 0 first", false, false, false},
+        {"sample form, signal-following", true, false, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SaturatingSvf<float> filter;
+        filter.prepare (256, 2, 48000.0);
+        filter.setUseRamp (true);
+        filter.setFollowSignal (c.followSignal);
+        filter.setOutputHighpass (c.outputHighpass);
+        filter.setSaturate (true);
+        filter.setCutoff (200.0f);
+        filter.setCutoff (4000.0f); // a ramp of 480 samples, longer than the 256-sample blocks
+
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::Random random (5);
+
+        for (int block = 0; block < 4; ++block)
+        {
+            for (int n = 0; n < 256; ++n)
+            {
+                const float x = random.nextFloat() - 0.5f;
+                buffer.setSample (0, n, x);
+                buffer.setSample (1, n, x);
+            }
+
+            if (c.blockForm)
+            {
+                juce::dsp::AudioBlock<float> audio (buffer);
+                filter.process (audio);
+            }
+            else
+            {
+                for (int n = 0; n < 256; ++n)
+                    for (int ch = 0; ch < 2; ++ch)
+                        buffer.setSample (ch, n, filter.processSample (ch, buffer.getSample (ch, n)));
+            }
+
+            for (int n = 0; n < 256; ++n)
+                ASSERT_EQ (buffer.getSample (0, n), buffer.getSample (1, n)) << "block " << block << ", sample " << n;
+        }
+    }
+}

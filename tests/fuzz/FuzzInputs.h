@@ -56,6 +56,7 @@ inline void restorePreset (Quavel& q, const std::string& path, const uint8_t* da
     }
 
     q.loadPresetFile (juce::String::fromUTF8 (path.c_str()));
-    q.pasteStateFromText (juce::String::createStringFromData (data, (int) std::min (size, (size_t) INT32_MAX)));
+    // As JUCE's X11 clipboard hands text over: the bytes as they came, in a juce::String.
+    q.pasteStateFromText (juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) std::min (size, (size_t) INT32_MAX)));
 }
 } // namespace FuzzInputs

@@ -185,6 +185,64 @@ TEST_F (AudioPath, SoftClipGivesTanhOfTheSignal)
         ASSERT_NEAR (out[0][i], std::tanh (in[0][i] * gain), 4.0e-6f) << i;
 }
 
+TEST_F (AudioPath, SoftClipBetweenItsEndsSaturatesExactlyAsItsSwitchShows)
+{
+    struct Case
+    {
+        float value;
+        bool isOn;
+    };
+
+    for (const auto& c : {Case{0.25f, false}, Case{0.49f, false}, Case{0.5f, true}, Case{0.75f, true}})
+    {
+        SCOPED_TRACE (c.value);
+        auto plugin = loadTransparent();
+        ASSERT_NE (plugin, nullptr);
+        plugin->setParameter (HostIndex::softClip, c.value);
+        EXPECT_EQ (plugin->paramDisplay (HostIndex::softClip), c.isOn ? "on" : "off");
+        plugin->setParameterFromText (HostIndex::input, "+12");
+
+        const auto in = noiseSignal (2, 2048, 0.5f);
+        const auto out = runSettled (*plugin, in, 256);
+        const float gain = std::pow (10.0f, 0.6f);
+
+        for (size_t i = 0; i < in[0].size(); ++i)
+        {
+            const float expected = c.isOn ? std::tanh (in[0][i] * gain) : in[0][i] * gain;
+            ASSERT_NEAR (out[0][i], expected, 4.0e-6f * std::max (1.0f, std::abs (expected))) << i;
+        }
+    }
+}
+
+TEST_F (AudioPath, SoftClipAutomatedToAMiddleValueRampsWithoutAStep)
+{
+    for (const float target : {0.25f, 0.75f, 1.0f})
+    {
+        SCOPED_TRACE (target);
+        auto plugin = loadTransparent();
+        ASSERT_NE (plugin, nullptr);
+        plugin->setParameterFromText (HostIndex::input, "+12");
+
+        // A steady level well into saturation: the signal itself has no steps, so the only
+        // movement is the blend's ramp (10 ms, 480 steps), never a jump.
+        const Signal level (2, std::vector<float> (9600, 0.5f));
+        Signal out;
+        plugin->process (level, out, 256);
+        plugin->setParameter (HostIndex::softClip, target);
+        plugin->process (level, out, 256);
+
+        const float x = 0.5f * std::pow (10.0f, 0.6f);
+        const float rampStep = (x - std::tanh (x)) / 480.0f;
+        float largestStep = 0.0f;
+
+        for (size_t i = 1; i < out[0].size(); ++i)
+            largestStep = std::max (largestStep, std::abs (out[0][i] - out[0][i - 1]));
+
+        EXPECT_LE (largestStep, 1.5f * rampStep);
+        EXPECT_NEAR (out[0].back(), target >= 0.5f ? std::tanh (x) : x, 1.0e-5f) << "the ramp ends at no or full saturation";
+    }
+}
+
 TEST_F (AudioPath, DspBypassCrossfadesOverTwentyFiveMilliseconds)
 {
     auto plugin = loadTransparent();
@@ -305,5 +363,112 @@ TEST_F (AudioPath, AnyRateAndBlockSizeGivesCleanOutputFromSilenceAndFullScale)
                 ASSERT_TRUE (allClean (out)) << "block " << block << " choice " << k;
             }
         }
+    }
+}
+
+TEST_F (AudioPath, MixBetweenItsEndsBlendsWetAndDryLinearly)
+{
+    for (const float mix : {0.3f, 0.5f, 0.8f})
+    {
+        SCOPED_TRACE (mix);
+        auto plugin = loadTransparent();
+        ASSERT_NE (plugin, nullptr);
+        plugin->setParameter (HostIndex::mix, mix);
+        plugin->setParameterFromText (HostIndex::input, "+12"); // wet = 4 x dry, so the law shows
+
+        const auto in = noiseSignal (2, 2048, 0.2f);
+        const auto out = runSettled (*plugin, in, 256);
+        const float wetGain = std::pow (10.0f, 0.6f);
+
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < in[ch].size(); ++i)
+            {
+                const float dry = in[ch][i], wet = dry * wetGain;
+                ASSERT_NEAR (out[ch][i], (wet - dry) * mix + dry, 2.0e-6f) << i;
+            }
+    }
+}
+
+TEST_F (AudioPath, SoftClipComesAfterMixAndOutput)
+{
+    auto plugin = loadTransparent();
+    ASSERT_NE (plugin, nullptr);
+    plugin->setParameter (HostIndex::softClip, 1.0f);
+    plugin->setParameter (HostIndex::mix, 0.5f);
+    plugin->setParameterFromText (HostIndex::input, "+6");
+    plugin->setParameterFromText (HostIndex::output, "+12");
+
+    const auto in = noiseSignal (2, 2048, 0.3f);
+    const auto out = runSettled (*plugin, in, 256);
+    const float inputGain = std::pow (10.0f, 0.3f), outputGain = std::pow (10.0f, 0.6f);
+
+    for (size_t i = 0; i < in[0].size(); ++i)
+    {
+        const float dry = in[0][i], wet = dry * inputGain;
+        ASSERT_NEAR (out[0][i], std::tanh (((wet - dry) * 0.5f + dry) * outputGain), 4.0e-6f) << i;
+    }
+}
+
+TEST_F (AudioPath, NoiseBedEntersAfterInputAndTheStateFade)
+{
+    // On silence only the noise bed sounds: its level must not follow "Input", and a restore's
+    // fade (applied before the noise enters) must not dip it.
+
+    std::vector<double> levels;
+
+    for (const char* input : {"-12", "+12"})
+    {
+        SCOPED_TRACE (input);
+        auto plugin = loadTransparent();
+        ASSERT_NE (plugin, nullptr);
+        plugin->setParameter (HostIndex::noise, 1.0f);
+        plugin->setParameterFromText (HostIndex::input, input);
+
+        Signal out;
+        for (int attempt = 0; attempt < 200 && firstAbove (out.empty() ? std::vector<float>() : out[0], 0.0f) < 0; ++attempt)
+            plugin->process (silence (2, 4800), out, 256);
+
+        plugin->process (silence (2, 24000), out, 256);
+        levels.push_back (rms (out[0], 0, 24000));
+
+        const auto chunk = plugin->getChunk();
+        plugin->setChunk (chunk.data(), chunk.size());
+        plugin->process (silence (2, 2400), out, 256);
+        EXPECT_GT (rms (out[0], 240, 480), 0.3 * levels.back()) << "10 to 15 ms after a restore";
+    }
+
+    ASSERT_EQ (levels.size(), 2u);
+    EXPECT_NEAR (20.0 * std::log10 (levels[1] / levels[0]), 0.0, 1.5) << "24 dB apart if the noise entered before Input";
+}
+
+TEST_F (AudioPath, BlocksLongerThanPreparedGiveTheSameAudioAsPreparedBlocks)
+{
+    struct Case
+    {
+        double rate;
+        int oversampling;
+        int longBlock;
+    };
+
+    for (const auto& c : {Case{48000.0, 0, 1500}, Case{44100.0, 2, 4096}, Case{96000.0, 1, 777}})
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, choice " << c.oversampling << ", blocks of " << c.longBlock);
+        Signal reference, out;
+        const auto in = noiseSignal (2, 12288, 0.5f);
+
+        for (auto* result : {&reference, &out})
+        {
+            auto plugin = loadPlugin (c.rate, 512);
+            ASSERT_NE (plugin, nullptr);
+            plugin->setParameter (HostIndex::oversampling, oversamplingValue (c.oversampling));
+            plugin->setParameter (HostIndex::input, 0.8f); // into the limiter and the saturation
+            Signal warmUp;
+            plugin->process (silence (2, 512), warmUp, 512);
+            plugin->process (in, *result, result == &reference ? 512 : c.longBlock);
+        }
+
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < in[ch].size(); ++i)
+                ASSERT_EQ (out[ch][i], reference[ch][i]) << "channel " << ch << ", sample " << i;
     }
 }

@@ -119,6 +119,17 @@ inline int firstAbove (const std::vector<float>& x, float threshold)
     return -1;
 }
 
+/** The RMS of x[first .. first + count). */
+inline double rms (const std::vector<float>& x, size_t first, size_t count)
+{
+    double sum = 0.0;
+
+    for (size_t i = first; i < first + count; ++i)
+        sum += (double) x[i] * x[i];
+
+    return std::sqrt (sum / (double) count);
+}
+
 /** Whether every sample is finite and not denormal. */
 inline bool allClean (const Signal& s)
 {

@@ -301,6 +301,44 @@ TEST_F (StateChunk, RestoreFadesTheAudioBackInOver150Milliseconds)
     }
 }
 
+TEST_F (StateChunk, ARestoreBeforeResumeOrAnInitPresetGivesFullLevelFromTheStart)
+{
+    const auto initPath = dataFolder.get() / "Zembrot" / "Presets" / "Quavel" / "Init.zbp";
+
+    enum class Restore
+    {
+        chunkBeforeResume,
+        initPreset
+    };
+
+    for (const auto restore : {Restore::chunkBeforeResume, Restore::initPreset})
+    {
+        SCOPED_TRACE (restore == Restore::initPreset ? "Init preset at construction" : "chunk restored before resume");
+        std::filesystem::remove (initPath);
+
+        if (restore == Restore::initPreset)
+            writeFile (initPath, stateText ({{"Frequency", "LINEAR"}, {"SoftClip", "0.0"}, {"Mix", "1.0"}}));
+
+        auto plugin = openPlugin (48000.0, 256);
+        ASSERT_NE (plugin, nullptr);
+
+        if (restore == Restore::chunkBeforeResume)
+        {
+            const auto chunk = makeChunk (stateText ({{"Frequency", "LINEAR"}, {"SoftClip", "0.0"}, {"Mix", "1.0"}, {"DSPBypass", "1.0"}}));
+            plugin->setChunk (chunk.data(), chunk.size());
+        }
+
+        plugin->resume();
+        Signal out;
+        plugin->process (sineSignal (2, 4 * stateFadeSamplesAt48k, 1000.0, 48000.0, 0.1f), out, 256);
+
+        // 10 to 15 ms in (past the filter network's first 10 ms ramp) against the steady level;
+        // a fade from silence would still be at -21.6 dB there.
+        for (const auto& channel : out)
+            EXPECT_NEAR (rms (channel, 480, 240), rms (channel, 2 * stateFadeSamplesAt48k, 240), 0.01 * rms (channel, 2 * stateFadeSamplesAt48k, 240));
+    }
+}
+
 TEST_F (StateChunk, HostileChunksLeaveAWorkingPluginAndKeepWhatTheyShould)
 {
     enum class Outcome

@@ -192,3 +192,25 @@ TEST_F (ArtefactNoise, EveryOversamplingFactorGivesNoiseOnAChangeAndSilenceWitho
         EXPECT_GT (peak (after, 0, after[0].size()), 0.05f);
     }
 }
+
+TEST_F (ArtefactNoise, ArtefactsLoweredToZeroWhileIdleSilenceTheNextBandChanges)
+{
+    for (const int oversampling : {0, 2})
+    {
+        SCOPED_TRACE ("oversampling " + std::to_string (oversampling));
+        auto plugin = loadQuiet (1.0f, 5, oversampling);
+        ASSERT_NE (plugin, nullptr);
+        runSilence (*plugin, 4800);
+
+        // Lowered while no switching noise sounds: both noise levels must follow.
+        plugin->setParameter (HostIndex::artefacts, 0.0f);
+        runSilence (*plugin, 4800);
+
+        for (const int band : {7, 2, 0, 9})
+        {
+            plugin->setParameter (HostIndex::frequency, frequencyValue (band));
+            const auto out = runSilence (*plugin, 9600);
+            ASSERT_EQ (peak (out, 0, out[0].size()), 0.0f) << "change to " << band;
+        }
+    }
+}

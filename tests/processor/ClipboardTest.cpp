@@ -18,7 +18,8 @@ TEST_F (PasteFromText, HostileTextsLeaveAWorkingProcessor)
         for (size_t i = 0; i < baseline.size(); ++i)
             q.getParameters()[(int) i]->setValueNotifyingHost (baseline[i]);
 
-        q.pasteStateFromText (c.text);
+        // As JUCE's X11 clipboard hands the text over: its bytes unchanged in a juce::String.
+        q.pasteStateFromText (juce::String::fromUTF8 (c.text.data(), (int) c.text.size()));
         expectOutcome (q, c, baseline);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -129,14 +130,152 @@ TEST_F (NoiseBedFixture, FollowsTheRecordingRateAtOtherHostRates)
     }
 }
 
+TEST_F (NoiseBedFixture, LoopsAt44100HzSampleBySampleAcrossTheWrap)
+{
+    prepare (true, 44100.0);
+    ASSERT_TRUE (processor->playback.isPlaying());
+
+    const auto recording = decodeRecording();
+    const int length = recording.getNumSamples();
+    const float gain = 0.0625f * centreGain();
+    const double increment = 48000.0 / 44100.0;
+
+    // At this rate the read position at the wrap has a fraction, so the last sample of the
+    // recording is interpolated with the first.
+    const int wrapOutput = (int) std::ceil (length / increment);
+    const int total = wrapOutput + 4000;
+    double position = 0.0;
+    int output = 0;
+    int interpolatedAcrossTheWrap = 0;
+
+    while (output < total)
+    {
+        const int n = std::min (512, total - output);
+        const auto block = silentBlock (n);
+
+        for (int k = 0; k < n; ++k, ++output)
+        {
+            const int i = (int) position;
+            const int j = i + 1 >= length ? i + 1 - length : i + 1;
+            const float t = (float) (position - i);
+            interpolatedAcrossTheWrap += j < i && t > 0.0f ? 1 : 0;
+
+            if (output > wrapOutput - 4000)
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    const float expected = (float) (recording.getSample (ch, i) * (1.0 - t) + recording.getSample (ch, j) * (double) t) * gain;
+                    ASSERT_NEAR (block.getSample (ch, k), expected, 1.0e-6f) << "channel " << ch << " output sample " << output;
+                }
+
+            position += increment;
+            if (position >= length)
+                position -= length;
+        }
+    }
+
+    EXPECT_EQ (interpolatedAcrossTheWrap, 1);
+}
+
+TEST_F (NoiseBedFixture, NoiseAndNoiseVolumeRampOverTenMillisecondsWhileAudioRuns)
+{
+    struct Case
+    {
+        const char* name;
+        bool noiseOn;
+        float volume;
+        float targetGain;
+    };
+    // From "Noise" on at 50 % (0.25 x 0.5^2 = 0.0625).
+    const Case cases[] = {
+        {"Noise Volume up to 100 %", true, 1.0f, 0.25f},
+        {"Noise Volume down to 20 %", true, 0.2f, 0.01f},
+        {"Noise off", false, 0.5f, 0.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        prepare (true);
+        ASSERT_TRUE (processor->playback.isPlaying());
+
+        const auto recording = decodeRecording();
+        const int rampSamples = 480; // 10 ms at 48 kHz
+        int position = 0;
+
+        const auto expectBlock = [&] (int numSamples, auto gainAt)
+        {
+            const auto block = silentBlock (numSamples);
+
+            for (int k = 0; k < numSamples; ++k)
+            {
+                const float g = gainAt (k);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    ASSERT_NEAR (block.getSample (ch, k), g > 0.0f ? recording.getSample (ch, position) * g * centreGain() : 0.0f, 1.0e-6f)
+                        << "sample " << k;
+
+                // The read position holds while the gain is 0.
+                position += g > 0.0f ? 1 : 0;
+            }
+        };
+
+        expectBlock (512, [] (int)
+                     { return 0.0625f; });
+
+        processor->noiseVolumeParam->setValueNotifyingHost (c.volume);
+        processor->noiseParam->setValueNotifyingHost (c.noiseOn ? 1.0f : 0.0f);
+
+        expectBlock (1024, [&] (int k)
+                     { return k + 1 >= rampSamples ? c.targetGain : 0.0625f + (float) (k + 1) * ((c.targetGain - 0.0625f) / (float) rampSamples); });
+    }
+}
+
 TEST_F (NoiseBedFixture, ClosingWhileTheLoaderDecodesReturnsPromptly)
 {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 5; ++i)
-        processor = std::make_unique<Quavel>();
-    processor.reset();
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    // A recording that takes seconds to decode, so that every close comes while it still runs.
+    struct SlowReader : juce::AudioFormatReader
+    {
+        explicit SlowReader (std::atomic<int>& reads)
+            : juce::AudioFormatReader (nullptr, "slow"), numReads (reads)
+        {
+            sampleRate = 48000.0;
+            bitsPerSample = 32;
+            usesFloatingPointData = true;
+            numChannels = 2;
+            lengthInSamples = 48000 * 60;
+        }
 
-    // Each close stops a decode in progress; no close waits out the forced stop.
-    EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (elapsed).count(), 2500);
+        bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer, juce::int64, int numSamples) override
+        {
+            ++numReads;
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+            for (int ch = 0; ch < numDestChannels; ++ch)
+                if (destChannels[ch] != nullptr)
+                    std::fill_n (destChannels[ch] + startOffsetInDestBuffer, numSamples, 0);
+
+            return true;
+        }
+
+        std::atomic<int>& numReads;
+    };
+
+    for (int close = 0; close < 3; ++close)
+    {
+        SCOPED_TRACE (close);
+        std::atomic<int> reads{0};
+        auto player = std::make_unique<tavrin::Playback>();
+        player->setReader (new SlowReader (reads));
+        player->requestStart();
+
+        while (reads.load() < 2)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        const auto start = std::chrono::steady_clock::now();
+        player.reset();
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+
+        // The decode would run for seconds, and a stop that waits for it gives up after one.
+        EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (elapsed).count(), 600);
+    }
 }

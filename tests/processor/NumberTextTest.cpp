@@ -8,7 +8,8 @@
 TEST (NumberText, ReadsOrdinaryTextsAsJuceDoes)
 {
     for (const char* text : {"0", "0.5", "  12.25 dB", "+6", "-6 dB", "50%", ".5", "1e3", "-2.5e-3x", "abc", "", "  ",
-                             "2.5k", "30L", "16000 Hz", "0.079999998211860"})
+                             "2.5k", "30L", "16000 Hz", "0.079999998211860",
+                             "+1", "--1", "+-1", "-+1", "++2", "- 1", "\t\n 3", "-0"})
     {
         SCOPED_TRACE (text);
         const juce::String t (text);

@@ -209,3 +209,32 @@ TEST (TavrinParameterChoice, SnapsToTheNearestChoiceAndReportsItsNormalisedIndex
     EXPECT_FLOAT_EQ (log.calls[0].second, 0.5f);
     EXPECT_EQ (p.getNumSteps(), 11);
 }
+
+TEST (TavrinParameterBool, TypedTextsFollowTheWordListsThenTheIntegerValueAsJuceReadsIt)
+{
+    TavrinParameterBool p (juce::ParameterID ("SoftClip", 1), false, {}, {"Off", "On"});
+
+    struct Case
+    {
+        const char* text;
+        bool isOn;
+    };
+    // juce::String::getIntValue: C blanks, one optional sign, digits (a second sign ends the number).
+    const Case cases[] = {
+        {"on", true}, {"YES", true}, {"Enabled", true}, {"off", false}, {"Disable", false}, {"1", true}, {"-1", true}, {"+1", true}, {" \t 7 dB", true}, {"2", true}, {"007", true}, {"0", false}, {"--1", false}, {"+-1", false}, {"-+1", false}, {"++1", false}, {"- 1", false}, {"x1", false}, {"", false}, {"0x10", false}, {"99999999999999999999", true}, {"-99999999999999999999", true}, // out of range stays non-zero
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ (p.getValueForText (c.text), c.isOn ? 1.0f : 0.0f);
+
+        const juce::String text (c.text);
+        const auto word = text.toLowerCase();
+        const bool isWord = juce::StringArray{"on", "yes", "true", "enable", "enabled", "off", "no", "false", "disable", "disabled"}.contains (word);
+        const bool fitsAnInt = text.length() < 12;
+
+        if (!isWord && fitsAnInt)
+            EXPECT_EQ (c.isOn, text.getIntValue() != 0) << "JUCE's own reading";
+    }
+}

@@ -90,7 +90,19 @@ TEST_F (PresetFiles, FailedLoadsChangeNeitherParametersNorPresetName)
     writeFile (folder / "Late.zbp", std::string (5000, ' ') + stateXml ({{"Mix", "0.2"}}));
     writeFile (folder / "NoXml.zbp", "Quavel_SETTINGS Mix=0.2");
     writeFile (folder / "Foreign.zbp", stateXml ({{"Mix", "0.2"}}, "Quavel_SETTINGS_OLD"));
+    writeFile (folder / "Valid.zbp", stateXml ({{"Mix", "0.2"}}));
     std::filesystem::create_directories (folder / "Folder.zbp");
+
+    // A relative path would resolve against the host's working folder: from here it names a
+    // preset that loads by its full path, and must still be refused.
+    const auto workingFolder = std::filesystem::current_path();
+    std::filesystem::current_path (makerFolder());
+    struct RestoreWorkingFolder
+    {
+        std::filesystem::path folder;
+        ~RestoreWorkingFolder() { std::filesystem::current_path (folder); }
+    } restoreWorkingFolder{workingFolder};
+    ASSERT_TRUE (std::filesystem::is_regular_file ("Presets/Quavel/Valid.zbp"));
 
     struct Case
     {
@@ -105,7 +117,7 @@ TEST_F (PresetFiles, FailedLoadsChangeNeitherParametersNorPresetName)
         {"marker but no XML", (folder / "NoXml.zbp").string()},
         {"marker but another element", (folder / "Foreign.zbp").string()},
         {"a folder", (folder / "Folder.zbp").string()},
-        {"relative path", "Presets/Quavel/Empty.zbp"},
+        {"relative path to a valid preset", "Presets/Quavel/Valid.zbp"},
         {"empty path", ""},
     };
 
@@ -121,6 +133,8 @@ TEST_F (PresetFiles, FailedLoadsChangeNeitherParametersNorPresetName)
         EXPECT_EQ (q.presetName, nameBefore);
         EXPECT_EQ (parameterValues (q), before);
     }
+
+    EXPECT_TRUE (q.loadPresetFile ((folder / "Valid.zbp").string())) << "the same preset by its full path";
 }
 
 TEST_F (PresetFiles, SaveReportsFailureWhenTheWriteFailsAndKeepsTheOlderFile)

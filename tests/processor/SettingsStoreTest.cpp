@@ -1,6 +1,9 @@
 #include "SettingsStore.h"
 #include "StateTestSupport.h"
 
+#include <sys/fsuid.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace
@@ -193,4 +196,84 @@ TEST_F (SettingsFiles, CustomSamplesPathIsCutAtTheDoubleBarAndStored)
     store.setProductString ("CustomSamplesPath", "clips", true);
     EXPECT_EQ (fs::path (store.resolveSamplesFolder().toStdString()), makerFolder() / "Samples" / "Quavel");
     EXPECT_TRUE (fs::is_directory (makerFolder() / "Samples" / "Quavel"));
+}
+
+namespace
+{
+/** For one scope, file access of this thread is checked as for an ordinary user: as root, by
+    setting the thread's file-system user to nobody (which also drops root's file capabilities
+    for the thread); as any other user, nothing needs to change. */
+class ScopedOrdinaryFileAccess
+{
+public:
+    ScopedOrdinaryFileAccess()
+        : previous (setfsuid (geteuid() == 0 ? nobody : (uid_t) -1))
+    {
+    }
+
+    ~ScopedOrdinaryFileAccess()
+    {
+        if (geteuid() == 0)
+            setfsuid (previous);
+    }
+
+    static constexpr uid_t nobody = 65534;
+
+private:
+    uid_t previous;
+};
+} // namespace
+
+TEST_F (SettingsFiles, AFileThatExistsButCannotBeOpenedIsKeptByteIdentical)
+{
+    const auto path = settingsFolder() / "Zembrot.zbs";
+    const auto text = settingsXml ("ZEMBROT_GLOBAL_SETTINGS", {{"ZB-LHMouse", "1"}, {"OtherPlugin-Theme", "dark"}});
+    writeFile (path, text);
+
+    // Write-only for its owner; the folders stay open to everyone, so that a save could replace it.
+    fs::permissions (path, fs::perms::owner_write, fs::perm_options::replace);
+    for (auto folder = settingsFolder(); folder != dataFolder.get().parent_path(); folder = folder.parent_path())
+        fs::permissions (folder, fs::perms::all, fs::perm_options::replace);
+
+    {
+        ScopedOrdinaryFileAccess access;
+        ASSERT_TRUE (std::ifstream (path).fail()) << "the test needs a file it cannot open";
+
+        SettingsStore store ("Quavel", "Zembrot");
+        EXPECT_FALSE (store.getGlobalBool ("ZB-LHMouse", false));
+        store.setGlobalBool ("ZB-AccelerateGUI", true, true);
+        store.saveGlobalSettings();
+    }
+
+    fs::permissions (path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    EXPECT_EQ (readFile (path), text);
+}
+
+TEST_F (SettingsFiles, AMakerWideFileFilledByOtherPluginsIsReadAndSavedWhole)
+{
+    const auto path = settingsFolder() / "Zembrot.zbs";
+    std::string body;
+
+    for (int i = 0; i < 1000; ++i)
+        body += "<Plugin" + std::to_string (i % 7) + " slot=\"" + std::to_string (i) + "\"><Window w=\"640\"/></Plugin" + std::to_string (i % 7) + ">";
+
+    writeFile (path, settingsXml ("ZEMBROT_GLOBAL_SETTINGS", {{"ZB-LHMouse", "1"}}, body));
+
+    SettingsStore store ("Quavel", "Zembrot");
+    EXPECT_TRUE (store.getGlobalBool ("ZB-LHMouse", false));
+    store.setGlobalBool ("ZB-AccelerateGUI", true, true);
+
+    const auto saved = juce::parseXML (juce::String (readFile (path)));
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getStringAttribute ("ZB-AccelerateGUI"), "1");
+    EXPECT_EQ (saved->getStringAttribute ("ZB-LHMouse"), "1");
+    ASSERT_EQ (saved->getNumChildElements(), 1000);
+
+    for (int i = 0; i < 1000; ++i)
+    {
+        const auto* child = saved->getChildElement (i);
+        ASSERT_EQ (child->getTagName(), "Plugin" + juce::String (i % 7));
+        ASSERT_EQ (child->getIntAttribute ("slot"), i);
+        ASSERT_NE (child->getChildByName ("Window"), nullptr);
+    }
 }

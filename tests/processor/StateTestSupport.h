@@ -274,8 +274,9 @@ inline std::vector<HostileText> hostileTexts (const std::string& base)
         {"more than a megabyte", oversized, Outcome::parametersKept, {}},
         {"text cut inside a value", base.substr (0, base.find ("Mix=") + 7), Outcome::valid, {}},
         {"random bytes", randomBytes, Outcome::valid, {}},
-        // Files holding invalid UTF-8 are read as Windows-1252 (JUCE's rule), so there is no claim.
-        {"invalid UTF-8 in a value", withAttribute (base, "Mix", "\xff\xfe\x80"), Outcome::valid, {}},
+        // Text that is not strict UTF-8 is refused before JUCE's string code sees it.
+        {"invalid UTF-8 in a value", withAttribute (base, "Mix", "\xff\xfe\x80"), Outcome::parametersKept, {}},
+        {"overlong UTF-8 in a value", withAttribute (base, "Mix", "0.2\xe0\x80\x80"), Outcome::parametersKept, {}},
         {"processing instruction between children",
          std::string (xmlDeclaration) + "<Quavel_SETTINGS Mix=\"0.2\"><?pi?>x</Quavel_SETTINGS>",
          Outcome::parametersKept,

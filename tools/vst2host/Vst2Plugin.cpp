@@ -419,22 +419,89 @@ void Vst2Plugin::setCallbackHook (CallbackHook* hook)
     callbackHook = hook;
 }
 
-intptr_t Vst2Plugin::hostCallback (AEffect* fx, int opcode, int index, intptr_t value, void* ptr, float opt)
+void Vst2Plugin::recordOpcode (int opcode) noexcept
 {
-    // Held for the whole answer so an instance cannot be destroyed while another thread uses it.
-    std::lock_guard<std::mutex> lock (registryMutex);
-    Vst2Plugin* instance = nullptr;
+    if (opcode >= 0 && opcode < numCountedOpcodes)
+    {
+        ++opcodeCounts[opcode];
+        return;
+    }
 
+    for (auto& slot : otherOpcodes)
+        if (slot.load() == opcode)
+            return;
+
+    const int slot = numOtherOpcodes++;
+
+    if (slot < maxOtherOpcodes)
+        otherOpcodes[slot] = opcode;
+}
+
+std::vector<int> Vst2Plugin::receivedOpcodes() const
+{
+    std::vector<int> opcodes;
+
+    for (int opcode = 0; opcode < numCountedOpcodes; ++opcode)
+        if (opcodeCounts[opcode].load() > 0)
+            opcodes.push_back (opcode);
+
+    for (int slot = 0; slot < std::min (numOtherOpcodes.load(), maxOtherOpcodes); ++slot)
+        opcodes.push_back (otherOpcodes[slot].load());
+
+    return opcodes;
+}
+
+int Vst2Plugin::opcodeCount (int opcode) const noexcept
+{
+    return opcode >= 0 && opcode < numCountedOpcodes ? opcodeCounts[opcode].load() : 0;
+}
+
+void Vst2Plugin::setOpcodeObserver (OpcodeObserver observer, void* context) noexcept
+{
+    opcodeObserverContext = context;
+    opcodeObserver = observer;
+}
+
+namespace
+{
+Vst2Plugin* findInstance (AEffect* fx, Vst2Plugin* beingConstructed)
+{
     if (fx != nullptr)
     {
         const auto found = registry.find (fx);
 
         if (found != registry.end())
-            instance = found->second;
+            return found->second;
     }
 
-    if (instance == nullptr)
-        instance = instanceBeingConstructed;
+    return beingConstructed;
+}
+} // namespace
+
+intptr_t Vst2Plugin::hostCallback (AEffect* fx, int opcode, int index, intptr_t value, void* ptr, float opt)
+{
+    OpcodeObserver observer = nullptr;
+    void* observerContext = nullptr;
+
+    {
+        std::lock_guard<std::mutex> lock (registryMutex);
+
+        if (auto* instance = findInstance (fx, instanceBeingConstructed))
+        {
+            instance->recordOpcode (opcode);
+            observer = instance->opcodeObserver.load();
+            observerContext = instance->opcodeObserverContext.load();
+        }
+    }
+
+    // Outside the registry lock: an observer may block as a host's own handler would, while
+    // other threads of the plug-in call back.
+    if (observer != nullptr)
+        observer (observerContext, opcode);
+
+    // Held for the whole answer so an instance cannot be destroyed while another thread uses it.
+    std::lock_guard<std::mutex> lock (registryMutex);
+    Vst2Plugin* instance = findInstance (fx, instanceBeingConstructed);
 
     if (auto* hook = instance != nullptr ? instance->callbackHook.load() : nullptr)
     {

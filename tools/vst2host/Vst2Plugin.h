@@ -113,6 +113,17 @@ public:
     /** Installs or (with nullptr) removes the hook. Once this returns, no call is inside the old hook. */
     void setCallbackHook (CallbackHook* hook);
 
+    /** Every distinct host opcode the plug-in has sent this instance so far, ascending (opcodes
+        outside 0 .. 63 after the others, at most maxOtherOpcodes of them). */
+    std::vector<int> receivedOpcodes() const;
+    /** How often the plug-in sent opcode (0 .. 63). */
+    int opcodeCount (int opcode) const noexcept;
+
+    /** Called for every host opcode this instance receives, on the plug-in's calling thread,
+        before it is answered and without any lock of the host held (so it may block). */
+    using OpcodeObserver = void (*) (void* context, int opcode);
+    void setOpcodeObserver (OpcodeObserver observer, void* context) noexcept;
+
 private:
     Vst2Plugin() = default;
 
@@ -136,4 +147,15 @@ private:
     std::atomic<int> numEndEdits{0};
 
     std::atomic<CallbackHook*> callbackHook{nullptr};
+
+    // Recorded without allocation: the plug-in calls back from its audio thread too.
+    static constexpr int numCountedOpcodes = 64;
+    static constexpr int maxOtherOpcodes = 16;
+    std::atomic<int> opcodeCounts[numCountedOpcodes]{};
+    std::atomic<int> otherOpcodes[maxOtherOpcodes]{};
+    std::atomic<int> numOtherOpcodes{0};
+    std::atomic<OpcodeObserver> opcodeObserver{nullptr};
+    std::atomic<void*> opcodeObserverContext{nullptr};
+
+    void recordOpcode (int opcode) noexcept;
 };
