@@ -1,0 +1,120 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace tavrin
+{
+/**
+    The preset chooser: shows the selected preset's name and, when pressed, a popup menu of the
+    preset folder tree (sub-folders as sub-menus, ".zbp" files as items, numbered 1, 2, 3 … in
+    menu order), followed by "Open presets folder". It keeps every item's full path, ticks the
+    selected one, steps to the next or previous one with wrap-around, and announces every
+    selection made through it with a change message (asynchronous, as JUCE's change broadcaster
+    is); the owner then loads getSelectedFilePath(). It knows nothing of the preset format.
+
+    The presets folder comes from a function given at construction, so the toolkit needs no
+    settings store of its own; the owner passes, for example, its store's presetsFolder().
+
+    Message thread only.
+*/
+class ComboboxSubmenu : public juce::Component, public juce::ChangeBroadcaster, private juce::Timer
+{
+public:
+    /** Gives the presets folder's full path; called at each rebuild and each reveal. */
+    using FolderProvider = std::function<juce::String()>;
+    /** Shows a folder in the desktop's file manager. */
+    using FolderRevealer = std::function<void (const juce::File&)>;
+
+    static constexpr int openFolderItemId = 99999;
+    /** Scans stop descending below this many folder levels under a root. */
+    static constexpr int maxScanDepth = 16;
+    static constexpr const char* openFolderText = "Open presets folder";
+    static constexpr const char* initPresetName = "Init";
+    static constexpr const char* presetPattern = "*.zbp";
+
+    explicit ComboboxSubmenu (FolderProvider presetsFolder);
+    ~ComboboxSubmenu() override;
+
+    /** When set, a press calls it instead of opening the menu. */
+    std::function<void()> onClick;
+
+    /** Shows folders for "Open presets folder". Defaults to running "xdg-open" with the folder
+        as its one argument, without a shell; tests replace it. */
+    FolderRevealer revealFolder;
+
+    void setMenuLookAndFeel (juce::LookAndFeel* newLookAndFeel);
+    void setLabelFont (const juce::Font& font);
+
+    /** Rescans the folder tree now, or (deferred) clears the selection and rescans in 1000 ms. */
+    void rebuildMenu (bool deferred);
+
+    /** Selects a preset by its full path, or "Init" (which ticks no file). A path that names no
+        existing file shows its name and leaves the selection as it was. With labelOnly only the
+        label changes. rebuildFirst rescans before the lookup. */
+    void selectPreset (const juce::String& pathOrName, bool labelOnly, bool rebuildFirst);
+
+    /** Select the next (previous) preset file with wrap-around and send a change message. Nothing
+        happens when there are no presets or while a deferred rebuild is pending. */
+    void selectNext();
+    void selectPrevious();
+
+    /** Applies a menu result: a preset id selects it and sends a change message, the folder item
+        reveals the presets folder; any other id does nothing. */
+    void handleMenuResult (int itemId);
+
+    /** The full path of the ticked preset, or empty when none is ticked. */
+    juce::String getSelectedFilePath() const;
+
+    /** Appends " *" to the shown name exactly while set. */
+    void setModifiedMark (bool isModified);
+    bool isModifiedMarkShown() const noexcept { return modifiedMark; }
+
+    void setHideEmptyFolders (bool shouldHide);
+    void setCustomRoot (const juce::String& folderPath);
+    void setRootFolders (const juce::StringArray& folderPaths);
+    void setExcludedFolders (const juce::StringArray& folderNames);
+
+    /** The folder scanned when no root folders are set: the custom root or the presets folder. */
+    juce::File getRootFolder() const;
+
+    const juce::PopupMenu& getMenu() const noexcept { return menu; }
+    const juce::StringArray& getPresetPaths() const noexcept { return presetPaths; }
+    int getTickedItemId() const noexcept { return tickedItemId; }
+    juce::String getShownName() const { return nameLabel.getText(); }
+
+    void mouseDown (const juce::MouseEvent& event) override;
+    void lookAndFeelChanged() override;
+    void resized() override;
+
+private:
+    void timerCallback() override;
+
+    void scanRoot (const juce::File& folder, juce::StringArray& visitedRealPaths);
+    void addFolderToMenu (juce::PopupMenu& parent, const juce::File& folder, int depth, juce::StringArray& visitedRealPaths);
+    void addPresetFiles (juce::PopupMenu& target, const juce::File& folder);
+    void selectByStep (int direction);
+    void showName (const juce::String& name);
+    static void menuFinished (int result, ComboboxSubmenu* browser);
+    static juce::String resolvePresetPath (const juce::String& path);
+    static void revealWithFileManager (const juce::File& folder);
+
+    FolderProvider presetsFolderProvider;
+    bool menuBuilt = false;
+    bool modifiedMark = false;
+    juce::String shownName;
+    juce::Label nameLabel;
+    juce::PopupMenu menu;
+    juce::StringArray presetPaths;
+    juce::String customRoot;
+    juce::StringArray excludedFolders;
+    bool hideEmptyFolders = false;
+    juce::StringArray rootFolders;
+    int nextItemId = 1;
+    int tickedItemId = 0;
+    int tickedAtLastBuild = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComboboxSubmenu)
+};
+} // namespace tavrin
