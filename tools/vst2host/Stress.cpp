@@ -1,5 +1,6 @@
 #include "Stress.h"
 
+#include "TextFormat.h"
 #include "Vst2Plugin.h"
 
 #include <strings.h>
@@ -58,18 +59,6 @@ constexpr int checkTimeLimitSeconds = 800;
 #else
 constexpr int checkTimeLimitSeconds = 100;
 #endif
-
-std::string format (const char* text, ...) __attribute__ ((format (printf, 1, 2)));
-
-std::string format (const char* text, ...)
-{
-    char buffer[1024];
-    va_list args;
-    va_start (args, text);
-    std::vsnprintf (buffer, sizeof (buffer), text, args);
-    va_end (args);
-    return buffer;
-}
 
 /** What a check's process tells the runner; shared with it, so it survives a crash. */
 struct CheckStatus

@@ -1,15 +1,6 @@
 #include "Vst2Plugin.h"
 
-#if defined(__clang__)
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wpedantic"
-#endif
-// Unnumbered fst opcodes stay usable without a deprecation warning per use.
-#define FST_DONT_DEPRECATE_UNKNOWN 1
-#include <pluginterfaces/vst2.x/aeffectx.h>
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#endif
+#include "Vst2Abi.h"
 
 #include <dlfcn.h>
 
@@ -421,7 +412,14 @@ std::string Vst2Plugin::dispatchString (int opcode, int index) const
     return buffer;
 }
 
-intptr_t Vst2Plugin::hostCallback (AEffect* fx, int opcode, int index, intptr_t, void* ptr, float opt)
+void Vst2Plugin::setCallbackHook (CallbackHook* hook)
+{
+    // hostCallback holds the lock for the whole call, the hook's included.
+    std::lock_guard<std::mutex> lock (registryMutex);
+    callbackHook = hook;
+}
+
+intptr_t Vst2Plugin::hostCallback (AEffect* fx, int opcode, int index, intptr_t value, void* ptr, float opt)
 {
     // Held for the whole answer so an instance cannot be destroyed while another thread uses it.
     std::lock_guard<std::mutex> lock (registryMutex);
@@ -437,6 +435,14 @@ intptr_t Vst2Plugin::hostCallback (AEffect* fx, int opcode, int index, intptr_t,
 
     if (instance == nullptr)
         instance = instanceBeingConstructed;
+
+    if (auto* hook = instance != nullptr ? instance->callbackHook.load() : nullptr)
+    {
+        intptr_t result = 0;
+
+        if (hook->handleCallback (opcode, index, value, ptr, opt, result))
+            return result;
+    }
 
     switch (opcode)
     {

@@ -90,6 +90,29 @@ public:
     int beginEditCount() const noexcept { return numBeginEdits.load(); }
     int endEditCount() const noexcept { return numEndEdits.load(); }
 
+    /** The editor's opcodes (Vst2PluginEditor.cpp), used by EditorSession; host thread only. */
+    bool hasEditor() const;
+    /** effEditGetRect: false when the plug-in gives no rectangle. */
+    bool editorRect (int& width, int& height) const;
+    /** effEditOpen with the X11 window to embed the editor in. */
+    void openEditor (unsigned long windowId);
+    void idleEditor();
+    void closeEditor();
+
+    /** Sees the plug-in's callbacks before this host answers them (an editor session hooks in here). */
+    class CallbackHook
+    {
+    public:
+        virtual ~CallbackHook() = default;
+        /** Called on whatever thread the plug-in calls from, under the host's instance lock: it must
+            not call into the plug-in. Return true to answer the call with `result`, which skips the
+            host's own handling. */
+        virtual bool handleCallback (int opcode, int index, intptr_t value, void* ptr, float opt, intptr_t& result) = 0;
+    };
+
+    /** Installs or (with nullptr) removes the hook. Once this returns, no call is inside the old hook. */
+    void setCallbackHook (CallbackHook* hook);
+
 private:
     Vst2Plugin() = default;
 
@@ -111,4 +134,6 @@ private:
     std::atomic<int> numIoChanged{0};
     std::atomic<int> numBeginEdits{0};
     std::atomic<int> numEndEdits{0};
+
+    std::atomic<CallbackHook*> callbackHook{nullptr};
 };

@@ -3,7 +3,10 @@
 //   quavel-host bench PLUGIN.so [--seconds S] [--rate HZ] [--block N] [--set INDEX=VALUE ...] [--repeat N]
 //   quavel-host selftest PLUGIN.so   (two instances, processing, chunk round trip)
 //   quavel-host stress PLUGIN.so [--quick] [--check NAME]   (QUAVEL_STRESS_QUICK=1 also means --quick)
+//   quavel-host editor PLUGIN.so [--screenshot OUT.png] [--script FILE] [--do COMMANDS] [--audio] [--settle-ms MS]
+//   quavel-host editor-bench PLUGIN.so [--idle-seconds S] [--reopens N]   (both under X11, e.g. xvfb-run)
 
+#include "EditorCommands.h"
 #include "Stress.h"
 #include "Vst2Plugin.h"
 
@@ -325,7 +328,11 @@ int usage()
     std::fprintf (stderr, "usage: quavel-host info PLUGIN.so\n"
                           "       quavel-host bench PLUGIN.so [--seconds S] [--rate HZ] [--block N] [--set INDEX=VALUE ...] [--repeat N]\n"
                           "       quavel-host selftest PLUGIN.so\n"
-                          "       quavel-host stress PLUGIN.so [--quick] [--check NAME]\n");
+                          "       quavel-host stress PLUGIN.so [--quick] [--check NAME]\n"
+                          "       quavel-host editor PLUGIN.so [--screenshot OUT.png] [--script FILE] [--do COMMANDS] [--audio] [--settle-ms MS]\n"
+                          "       quavel-host editor-bench PLUGIN.so [--idle-seconds S] [--reopens N]\n"
+                          "%s",
+                  editorScriptHelp);
     return 2;
 }
 
@@ -392,6 +399,23 @@ int main (int argc, char** argv)
     {
         BenchOptions options;
         return parseBenchOptions (argc, argv, options) ? runBench (path, options) : 2;
+    }
+
+    if (command == "editor" || command == "editor-bench")
+    {
+        EditorOptions editorOptions;
+        EditorBenchOptions benchOptions;
+
+        if (command == "editor" ? !parseEditorOptions (argc, argv, editorOptions) : !parseEditorBenchOptions (argc, argv, benchOptions))
+            return 2;
+
+        auto plugin = loadOrReport (path);
+
+        if (plugin == nullptr)
+            return 1;
+
+        prepare (*plugin, 48000.0, 256);
+        return command == "editor" ? runEditor (*plugin, editorOptions) : runEditorBench (*plugin, benchOptions);
     }
 
     return usage();
