@@ -342,6 +342,7 @@ Image topBarGlyph (Glyph glyph, int width, int height, bool isOn)
         }
         case Glyph::save:
         {
+            fill.setUsingNonZeroWinding (false);
             const Rectangle<float> disk (c.x - 13.0f, c.y - 13.0f, 26.0f, 26.0f);
             fill.addRoundedRectangle (disk.getX(), disk.getY(), disk.getWidth(), disk.getHeight(), 3.0f, 3.0f, true, false, true, true);
             Path cut;
@@ -359,8 +360,9 @@ Image topBarGlyph (Glyph glyph, int width, int height, bool isOn)
         }
         case Glyph::remove:
         {
+            fill.setUsingNonZeroWinding (false);
             fill.addRoundedRectangle (c.x - 12.0f, c.y - 12.0f, 24.0f, 3.5f, 1.2f);
-            fill.addRoundedRectangle (c.x - 4.5f, c.y - 15.0f, 9.0f, 4.0f, 1.5f);
+            fill.addRoundedRectangle (c.x - 4.5f, c.y - 15.5f, 9.0f, 3.5f, 1.5f);
             Path bin;
             bin.startNewSubPath (c.x - 10.0f, c.y - 6.5f);
             bin.lineTo (c.x + 10.0f, c.y - 6.5f);
@@ -376,6 +378,7 @@ Image topBarGlyph (Glyph glyph, int width, int height, bool isOn)
         }
         case Glyph::dice:
         {
+            fill.setUsingNonZeroWinding (false);
             Path die;
             die.addRoundedRectangle (c.x - 12.0f, c.y - 12.0f, 24.0f, 24.0f, 5.0f);
             const float d = 6.5f;

@@ -27,6 +27,10 @@ float px (float v)
     return v * unit;
 }
 
+// The window behind the lit or unlit FRONT and CIRCUIT labels, the same on both views.
+const Rectangle<float> viewLegendArea (194.0f, 504.0f, 94.0f, 13.5f);
+const Colour legendPaint (0xFF6F7173);
+
 Path rounded (Rectangle<float> r, float corner)
 {
     Path p;
@@ -68,15 +72,23 @@ void paintLegendWindow (Graphics& g, Rectangle<float> unitsArea, Colour paint)
     strokeBevel (g, rounded (r.expanded (1.2f), px (3.5f) + 1.2f), r, 1.6f, Colours::black.withAlpha (0.35f), Colours::white.withAlpha (0.6f));
 }
 
-/** A slot cut through the panel, dark inside, its lower edge lit. */
-void paintVentSlot (Graphics& g, Rectangle<float> unitsArea)
+/** A grille of round holes punched through the panel over a vent, on a hexagonal pitch. */
+void paintGrille (Graphics& g, Rectangle<float> unitsArea)
 {
-    const auto r = px (unitsArea);
-    const auto slot = rounded (r, r.getHeight() * 0.5f);
-    g.setColour (Colour (0xFF121314));
-    g.fillPath (slot);
-    drawInnerShadow (g, slot, Colours::black, px (2.0f), {0.0f, px (1.2f)});
-    strokeBevel (g, rounded (r.expanded (1.0f), r.getHeight() * 0.5f + 1.0f), r, 1.6f, Colours::black.withAlpha (0.4f), Colours::white.withAlpha (0.7f));
+    const float pitch = 6.4f, radius = 1.75f;
+    Path holes;
+    int row = 0;
+    for (float y = unitsArea.getY() + radius; y <= unitsArea.getBottom() - radius; y += pitch * 0.866f, ++row)
+        for (float x = unitsArea.getX() + radius + (row % 2 == 0 ? 0.0f : pitch * 0.5f); x <= unitsArea.getRight() - radius; x += pitch)
+            holes.addEllipse (px (x - radius), px (y - radius), px (2.0f * radius), px (2.0f * radius));
+    // Through the holes: the dark inside of the unit, lit a little where the light falls in.
+    g.setGradientFill (ColourGradient (Colour (0xFF2C2D2F), px (unitsArea.getTopLeft()), Colour (0xFF0E0F10), px (unitsArea.getBottomRight()), false));
+    g.fillPath (holes);
+    drawInnerShadow (g, holes, Colours::black, px (1.0f), {px (0.3f), px (0.8f)});
+    g.setColour (Colours::white.withAlpha (0.55f));
+    g.strokePath (holes, PathStrokeType (1.2f), AffineTransform::translation (0.6f, 1.0f));
+    g.setColour (Colours::black.withAlpha (0.35f));
+    g.strokePath (holes, PathStrokeType (0.8f));
 }
 
 void printTick (Graphics& g, Point<float> centre, float innerUnits, float outerUnits, float angle, float widthUnits, Colour colour)
@@ -124,7 +136,7 @@ void paintFrontDial (Graphics& g)
         g.fillPath (circle (polar (px (c), px (111.0f), half), px (0.9f)));
     }
     for (auto label : L::bandLabels)
-        paintLegendWindow (g, label.reduced (1.0f, 2.5f), Colour (0xFF6F7173));
+        paintLegendWindow (g, label.reduced (1.0f, 2.5f), legendPaint);
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -132,12 +144,89 @@ void paintFrontDial (Graphics& g)
 
 struct Board
 {
+    Board (Graphics& graphics, const Typefaces& typefaces)
+        : g (graphics), faces (typefaces) {}
+
     Graphics& g;
     const Typefaces& faces;
 
     const Colour silk{0xFFE9ECE4};
     const Colour copper{0xFF4F9A66};
     const Colour tin{0xFFC9CCC8};
+
+    std::vector<Rectangle<float>> taken;     // parts and panel widgets: the scattered parts keep clear of them
+    std::vector<Rectangle<float>> textAreas; // where the editor prints: no copper under the letters
+
+    static bool isClear (Rectangle<float> r, const std::vector<Rectangle<float>>& areas)
+    {
+        for (const auto& t : areas)
+            if (t.intersects (r))
+                return false;
+        return true;
+    }
+
+    /** A surface-mount resistor or capacitor with its tinned ends. */
+    void smdPart (Rectangle<float> r, bool isResistor)
+    {
+        const auto body = px (r);
+        const bool wide = r.getWidth() > r.getHeight();
+        g.setColour (tin.darker (0.15f));
+        g.fillRect (wide ? body.expanded (px (0.8f), px (0.3f)) : body.expanded (px (0.3f), px (0.8f)));
+        drawSoftShadow (g, rounded (body, 1.0f), Colours::black.withAlpha (0.5f), 2.0f, {0.6f, 1.0f});
+        g.setGradientFill (ColourGradient (Colours::white, body.getTopLeft(), tin.darker (0.5f), body.getBottomRight(), false));
+        g.fillRect (body);
+        const float end = (wide ? r.getWidth() : r.getHeight()) * 0.22f;
+        const auto middle = wide ? body.reduced (px (end), 0.0f) : body.reduced (0.0f, px (end));
+        g.setColour (isResistor ? Colour (0xFF18191A) : Colour (0xFFA07C50));
+        g.fillRect (middle);
+        g.setColour (Colours::white.withAlpha (0.14f));
+        g.fillRect (middle.withHeight (1.0f));
+    }
+
+    /** Scatters small parts over the free board, each tied to a via by a short trace. */
+    void scatterParts (Rectangle<float> area, int count, uint32 seed)
+    {
+        Random random ((int64) seed);
+        for (int placed = 0, tries = 0; placed < count && tries < count * 60; ++tries)
+        {
+            const bool wide = random.nextBool();
+            const Rectangle<float> r (area.getX() + random.nextFloat() * area.getWidth(), area.getY() + random.nextFloat() * area.getHeight(), wide ? 4.6f : 2.6f, wide ? 2.6f : 4.6f);
+            const auto footprint = r.expanded (4.0f);
+            if (!area.contains (footprint) || !isClear (footprint, taken) || !isClear (footprint, textAreas))
+                continue;
+            taken.push_back (footprint);
+            const auto from = wide ? Point<float> (r.getRight(), r.getCentreY()) : Point<float> (r.getCentreX(), r.getBottom());
+            const auto to = from + (wide ? Point<float> (5.0f, random.nextBool() ? 5.0f : -5.0f) : Point<float> (random.nextBool() ? 5.0f : -5.0f, 5.0f));
+            trace ({from, to}, 0.9f);
+            via (to);
+            smdPart (r, random.nextFloat() < 0.6f);
+            ++placed;
+        }
+    }
+
+    /** A trace wandering in 45 degree steps from start, ending in a via; it keeps off the text. */
+    void wanderingTrace (Point<float> start, Rectangle<float> area, Random& random, float widthUnits)
+    {
+        std::vector<Point<float>> points{start};
+        int direction = random.nextInt (8);
+        for (int step = 0; step < 6; ++step)
+        {
+            if (step > 0 && random.nextFloat() < 0.6f)
+                direction = (direction + (random.nextBool() ? 1 : 7)) % 8;
+            const float angle = (float) direction * MathConstants<float>::pi * 0.25f;
+            const float length = 10.0f + random.nextFloat() * 30.0f;
+            const auto next = points.back() + Point<float> (std::cos (angle), std::sin (angle)) * length;
+            const auto swept = Rectangle<float> (points.back(), next).expanded (2.0f);
+            if (!area.contains (next) || !isClear (swept, textAreas))
+                break;
+            points.push_back (next);
+        }
+        if (points.size() < 2)
+            return;
+        trace (points, widthUnits);
+        via (points.front());
+        via (points.back());
+    }
 
     void silkText (const String& text, Point<float> at, float heightUnits = 6.5f, Justification j = Justification::centred)
     {
@@ -208,6 +297,7 @@ struct Board
 
     void resistor (Point<float> centre, float angle, uint32 seed, const String& name = {})
     {
+        taken.push_back (Rectangle<float> (centre, centre).expanded (11.0f, 11.0f));
         Random random ((int64) seed);
         const float half = 9.5f;
         const auto a = polar (centre, half, angle), b = polar (centre, -half, angle);
@@ -251,6 +341,7 @@ struct Board
 
     void ceramicCap (Point<float> centre, float angle, const String& name = {})
     {
+        taken.push_back (Rectangle<float> (centre, centre).expanded (6.0f, 10.0f));
         const auto a = polar (centre, 3.5f, angle), b = polar (centre, -3.5f, angle);
         pad (a, 1.4f);
         pad (b, 1.4f);
@@ -269,6 +360,7 @@ struct Board
 
     void filmCap (Rectangle<float> r, Colour colour, const String& name = {})
     {
+        taken.push_back (r.expanded (3.0f, 7.0f));
         const bool wide = r.getWidth() > r.getHeight();
         pad (wide ? Point<float> (r.getX() + 2.5f, r.getCentreY()) : Point<float> (r.getCentreX(), r.getY() + 2.5f), 1.4f);
         pad (wide ? Point<float> (r.getRight() - 2.5f, r.getCentreY()) : Point<float> (r.getCentreX(), r.getBottom() - 2.5f), 1.4f);
@@ -287,6 +379,7 @@ struct Board
     /** Electrolytic capacitor seen from above: sleeve, polarity stripe, scored aluminium top. */
     void electrolytic (Point<float> centre, float r, Colour sleeve, const String& name = {})
     {
+        taken.push_back (Rectangle<float> (centre, centre).expanded (r + 3.0f, r + 9.0f));
         silkOutline (circle (centre, r + 1.5f), 0.7f);
         const auto c = px (centre);
         const float rp = px (r);
@@ -325,6 +418,7 @@ struct Board
     /** A dual-in-line chip: pads, legs, moulded body with its pin-one dimple, marking. */
     void chip (Rectangle<float> r, int pinsPerSide, const String& name, const String& marking = {})
     {
+        taken.push_back (r.expanded (6.0f, 9.0f));
         const float pitch = (r.getHeight() - 4.0f) / (float) jmax (1, pinsPerSide - 1);
         for (int i = 0; i < pinsPerSide; ++i)
         {
@@ -363,6 +457,7 @@ struct Board
     {
         const float pitch = 5.0f;
         const Rectangle<float> base (topLeft.x, topLeft.y, pitch * (float) columns, pitch * (float) rows);
+        taken.push_back (base.expanded (3.0f, 8.0f));
         silkOutline (rounded (base.expanded (1.5f), 0.5f), 0.6f);
         const auto body = rounded (px (base), px (0.6f));
         drawSoftShadow (g, body, Colours::black.withAlpha (0.6f), 4.0f, {1.5f, 2.5f});
@@ -381,6 +476,7 @@ struct Board
     /** Regulator on a finned heat sink. */
     void heatSink (Rectangle<float> r, const String& name)
     {
+        taken.push_back (r.expanded (4.0f, 6.0f).withRight (r.getRight() + 14.0f));
         const auto body = rounded (px (r), px (1.0f));
         drawSoftShadow (g, body, Colours::black.withAlpha (0.65f), 8.0f, {3.0f, 5.0f});
         g.setGradientFill (ColourGradient (Colour (0xFF9EA1A4), px (r.getTopLeft()), Colour (0xFF4A4D50), px (r.getBottomRight()), false));
@@ -407,6 +503,7 @@ struct Board
     /** Ring printed round a potentiometer's footprint, with its three solder pads. */
     void potFootprint (Point<float> centre, float r, const String& name, Point<float> labelAt)
     {
+        taken.push_back (Rectangle<float> (centre, centre).expanded (r + 4.0f));
         silkOutline (circle (centre, r), 0.7f);
         for (int i = -1; i <= 1; ++i)
             pad (polar (centre, r + 3.0f, MathConstants<float>::halfPi + (float) i * 0.42f), 1.5f);
@@ -431,7 +528,19 @@ Point<float> selectorCentre()
 
 void paintCircuit (Graphics& g, const Typefaces& faces)
 {
-    Board b{g, faces};
+    Board b (g, faces);
+    // The editor's widgets and texts on this view, kept clear of parts and copper.
+    for (auto r : {L::oversamplingCaption, L::bandBypassOnLabel, L::frontLabel, L::circuitLabel, L::viewCaption, viewLegendArea})
+        b.textAreas.push_back (r.reduced (4.0f, 3.0f));
+    for (auto r : L::plates)
+        b.textAreas.push_back (r.expanded (2.0f));
+    for (auto r : {L::oversamplingBox, L::noiseSwitch, L::bandBypassSwitch, L::viewSwitch})
+        b.taken.push_back (r.expanded (5.0f));
+    b.taken.push_back (Rectangle<float> (selectorCentre(), selectorCentre()).expanded (50.0f));
+    for (auto corner : L::bandKnobs)
+        b.taken.push_back (Rectangle<float> (L::bareKnobCentre (corner), L::bareKnobCentre (corner)).expanded (25.0f));
+    for (auto r : b.textAreas)
+        b.taken.push_back (r.expanded (2.0f));
     // Solder-mask green board on the dark chassis, the mask catching a little light.
     const Rectangle<float> boardArea (7.0f, 52.0f, 466.0f, 538.0f);
     const auto board = rounded (px (boardArea), px (5.0f));
@@ -492,6 +601,11 @@ void paintCircuit (Graphics& g, const Typefaces& faces)
         b.trace ({{196.0f, 545.0f}, {196.0f, 500.0f}, {160.0f, 500.0f}}, 1.4f);
         b.trace ({{405.0f, 300.0f}, {405.0f, 340.0f}, {425.0f, 360.0f}}, 1.4f);
         b.trace ({{65.0f, 300.0f}, {65.0f, 395.0f}, {95.0f, 425.0f}, {118.0f, 425.0f}}, 1.2f);
+
+        Random random (777);
+        const auto walkArea = boardArea.reduced (14.0f);
+        for (int i = 0; i < 70; ++i)
+            b.wanderingTrace ({walkArea.getX() + random.nextFloat() * walkArea.getWidth(), walkArea.getY() + random.nextFloat() * walkArea.getHeight()}, walkArea, random, random.nextBool() ? 0.9f : 1.3f);
     }
 
     // Silkscreen round the panel controls.
@@ -502,6 +616,7 @@ void paintCircuit (Graphics& g, const Typefaces& faces)
         const auto dir = (selectorCentre() - pot) / selectorCentre().getDistanceFrom (pot);
         b.silkOutline (circle (pot, 22.0f), 0.7f);
         b.silkText ("VR" + String ((int) k + 1), pot + dir * 30.0f, 5.5f);
+        b.taken.push_back (Rectangle<float> (pot + dir * 30.0f, pot + dir * 30.0f).expanded (8.0f, 5.0f));
     }
     b.potFootprint (L::bareKnobCentre (L::noiseVolumeKnob), 22.0f, "VR12", L::bareKnobCentre (L::noiseVolumeKnob) + Point<float> (-24.0f, -20.0f));
     {
@@ -516,7 +631,7 @@ void paintCircuit (Graphics& g, const Typefaces& faces)
             b.silkOutline (tick, 1.1f);
             b.silkText (String (k + 1), polar (c, 42.0f, angle), 5.2f);
         }
-        b.silkText ("SW1", c + Point<float> (0.0f, -52.0f), 6.0f);
+        b.silkText ("SW1", c + Point<float> (0.0f, 52.0f), 6.0f);
     }
     b.silkOutline (rounded (L::oversamplingBox.expanded (3.0f), 2.0f));
     b.silkOutline (rounded (L::noiseSwitch.expanded (3.0f), 2.0f));
@@ -540,6 +655,7 @@ void paintCircuit (Graphics& g, const Typefaces& faces)
     // Relay of the oversampler and its driver.
     {
         const Rectangle<float> relay (322.0f, 62.0f, 42.0f, 34.0f);
+        b.taken.push_back (relay.expanded (4.0f, 10.0f));
         const auto body = rounded (px (relay), px (1.5f));
         drawSoftShadow (g, body, Colours::black.withAlpha (0.6f), 8.0f, {3.0f, 5.0f});
         g.setGradientFill (ColourGradient (Colour (0xFF3C6FB0), px (relay.getTopLeft()), Colour (0xFF1E3C66), px (relay.getBottomRight()), false));
@@ -598,6 +714,7 @@ void paintCircuit (Graphics& g, const Typefaces& faces)
     b.resistor ({440.0f, 540.0f}, 0.0f, 61, "R31");
     b.pinHeader ({392.0f, 556.0f}, 6, 1, "J2");
     b.silkText ("QV-1 MAIN  REV.B", {318.0f, 574.0f}, 6.0f);
+    b.taken.push_back ({288.0f, 568.0f, 60.0f, 12.0f});
 
     // Bottom left.
     b.electrolytic ({40.0f, 478.0f}, 12.0f, Colour (0xFF262626), "C30");
@@ -609,7 +726,12 @@ void paintCircuit (Graphics& g, const Typefaces& faces)
     b.filmCap ({64.0f, 548.0f, 8.0f, 16.0f}, Colour (0xFFC03A2E), "C32");
 
     for (auto p : {Point<float> (20.0f, 64.0f), Point<float> (460.0f, 64.0f), Point<float> (20.0f, 578.0f), Point<float> (460.0f, 578.0f)})
+    {
         b.mountingHole (p);
+        b.taken.push_back (Rectangle<float> (p, p).expanded (9.0f));
+    }
+    b.scatterParts (boardArea.reduced (12.0f), 90, 4343);
+    paintLegendWindow (g, viewLegendArea, legendPaint);
 }
 } // namespace
 
@@ -627,15 +749,11 @@ Image frontPanel (const Typefaces&)
     paintFrontDial (g);
 
     // Legend windows behind the lit or unlit switch labels.
-    paintLegendWindow (g, {395.0f, 69.0f, 66.0f, 13.5f}, Colour (0xFF6F7173));
-    paintLegendWindow (g, {194.0f, 504.0f, 94.0f, 13.5f}, Colour (0xFF6F7173));
+    paintLegendWindow (g, {395.0f, 69.0f, 66.0f, 13.5f}, legendPaint);
+    paintLegendWindow (g, viewLegendArea, legendPaint);
 
-    for (int i = 0; i < 10; ++i)
-    {
-        const float y = 300.0f + (float) i * 16.0f;
-        paintVentSlot (g, {22.0f, y, 46.0f, 5.5f});
-        paintVentSlot (g, {412.0f, y, 46.0f, 5.5f});
-    }
+    paintGrille (g, {24.0f, 298.0f, 44.0f, 164.0f});
+    paintGrille (g, {412.0f, 298.0f, 44.0f, 164.0f});
     for (auto p : {Point<float> (11.0f, 57.0f), Point<float> (469.0f, 57.0f), Point<float> (11.0f, 584.0f), Point<float> (469.0f, 584.0f)})
         drawScrew (g, px (p), px (4.5f), 0.5f + p.x * 0.01f);
 

@@ -166,7 +166,6 @@ struct Preview
         image (g, "bell_off_2x.png", {384, 13, 20, 20});
         image (g, "more_off_2x.png", {414, 13, 20, 20});
         image (g, "bypass_on_2x.png", {444, 13, 20, 20});
-        image (g, "lock.png", {402, 85, 13, 13});
     }
 
     void viewSwitch (Graphics& g, bool circuit)
@@ -197,6 +196,7 @@ struct Preview
         text (g, " OFF", layout::softClipOffLabel, 10.5f, false, unlit);
         text (g, "ON ", layout::softClipOnLabel, 10.5f, false, lit);
         viewSwitch (g, false);
+        image (g, "lock.png", {402, 85, 13, 13});
         topBar (g);
         return im;
     }
