@@ -8,6 +8,12 @@
 # The quavel-host tool is taken from $QUAVEL_HOST, else from PATH, else the first one found under ./build.
 # For each setting the peer and Quavel run one after the other, so drift in machine load hits both.
 # Prints: setting, Quavel realtime factor, peer realtime factor, ratio Quavel/peer (above 1: Quavel is cheaper).
+#
+# Before that, the editor of each (quavel-host editor-bench, under X11: $DISPLAY, else a private
+# xvfb-run): the first open in a process, a later open (median of three), each as the time until
+# the window shows the editor's first pixels, and the process's CPU time per second with the editor
+# open and idle for 5 s, beside the targets. A plug-in without an editor reads "n/a".
+# BENCH_PARTS="editor audio" (the default) chooses the parts, e.g. BENCH_PARTS=editor tools/bench.sh.
 set -eu
 
 peer=/usr/lib/vst/lsp-plugins/graph-equalizer-x16-stereo.so
@@ -69,8 +75,66 @@ run() {
     fi
 }
 
+parts=${BENCH_PARTS:-editor audio}
+
 echo "peer:   $peer"
 echo "quavel: $quavel"
+
+# Prints NAME's value from an editor-bench log, or n/a.
+editor_figure() {
+    value=$(sed -n "s/.*$2=\([-0-9.]*\).*/\1/p" "$1" | head -n 1)
+    echo "${value:-n/a}"
+}
+
+editor_bench() {
+    if [ -n "${DISPLAY:-}" ]; then
+        "$host" editor-bench "$1" --idle-seconds 5 --reopens 3 > "$2" 2>&1 || true
+    else
+        xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" "$host" editor-bench "$1" --idle-seconds 5 --reopens 3 > "$2" 2>&1 || true
+    fi
+}
+
+report_missing() {
+    if ! grep -q idle_cpu_percent "$1"; then
+        echo "bench.sh: no editor figures for the $2: $(grep -v '^effect_name' "$1" | tail -n 1)" >&2
+    fi
+}
+
+# Whether both figures are numbers and the awk condition on q (Quavel) and p (peer) holds.
+verdict() {
+    awk -v q="$1" -v p="$2" "BEGIN { if (q == \"n/a\" || p == \"n/a\") print \"n/a\"; else if ($3) print \"met\"; else print \"missed\" }"
+}
+
+if [ "${parts#*editor}" != "$parts" ]; then
+    peer_log=$(mktemp)
+    quavel_log=$(mktemp)
+    editor_bench "$peer" "$peer_log"
+    editor_bench "$quavel" "$quavel_log"
+    report_missing "$peer_log" peer
+    report_missing "$quavel_log" quavel
+
+    q_first=$(editor_figure "$quavel_log" first_paint_ms)
+    p_first=$(editor_figure "$peer_log" first_paint_ms)
+    q_later=$(editor_figure "$quavel_log" later_paint_ms)
+    p_later=$(editor_figure "$peer_log" later_paint_ms)
+    q_idle=$(editor_figure "$quavel_log" idle_cpu_percent)
+    p_idle=$(editor_figure "$peer_log" idle_cpu_percent)
+    rm -f "$peer_log" "$quavel_log"
+
+    echo
+    printf '%-34s %10s %10s  %-34s %s\n' editor quavel peer target verdict
+    printf '%-34s %10s %10s  %-34s %s\n' "first open in a process (ms)" "$q_first" "$p_first" "-" "-"
+    printf '%-34s %10s %10s  %-34s %s\n' "later open (ms, median of 3)" "$q_later" "$p_later" "quavel <= peer's later open" \
+        "$(verdict "$q_later" "$p_later" "q <= p")"
+    printf '%-34s %10s %10s  %-34s %s\n' "idle CPU (% of one core, 5 s)" "$q_idle" "$p_idle" "quavel <= 2 and <= peer" \
+        "$(verdict "$q_idle" "$p_idle" "q <= 2 && q <= p")"
+fi
+
+if [ "${parts#*audio}" = "$parts" ]; then
+    exit 0
+fi
+
+echo
 # shellcheck disable=SC2086 # options are word lists on purpose
 "$host" bench "$peer" --seconds 0.1 $peer_sets 2>/dev/null | grep '^set ' | sed 's/^/peer /'
 "$host" bench "$quavel" --seconds 0.1 --set $oversampling_index=0 2>/dev/null | grep '^set ' | sed 's/^/quavel /'

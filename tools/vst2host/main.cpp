@@ -409,6 +409,8 @@ int main (int argc, char** argv)
         if (command == "editor" ? !parseEditorOptions (argc, argv, editorOptions) : !parseEditorBenchOptions (argc, argv, benchOptions))
             return 2;
 
+        // Line by line, so that what was printed before a crash in the plug-in is not lost.
+        std::setvbuf (stdout, nullptr, _IOLBF, 0);
         auto plugin = loadOrReport (path);
 
         if (plugin == nullptr)
