@@ -5,8 +5,10 @@
 #include "LatencyDelayLine.h"
 #include "ParameterNames.h"
 #include "Playback.h"
+#include "SharedData.h"
 #include "TavrinParameterBool.h"
 #include "TavrinParameterChoice.h"
+#include "TavrinLookAndFeel.h"
 #include "TavrinParameterFloat.h"
 #include "TavrinProcessor.h"
 
@@ -109,6 +111,9 @@ public:
     int oversamplingIndex = 0;
     int lastOversamplingIndex = 1;
     std::atomic<bool> oversamplingChanged{false};
+    std::unique_ptr<tavrin::TavrinLookAndFeel> lookAndFeel;
+    /** This instance's share of the process-wide image store; released before the look-and-feel. */
+    std::shared_ptr<SharedData> sharedData = SharedData::getSharedData();
 
 private:
     static void buildOversamplers (Oversamplers& set);

@@ -252,4 +252,8 @@ void Quavel::loadGuiSettings()
 
     brightness = adjustment (keys::brightness);
     contrast = adjustment (keys::contrast);
+
+    // Derived at once, on this thread, so the first editor opens with the adjusted panel.
+    if (sharedData != nullptr && (brightness != 0.0f || contrast != 0.0f))
+        sharedData->startProcessing (brightness, contrast, {});
 }

@@ -15,8 +15,8 @@ cmake -S . -B build/tests -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUAVEL_BUILD_TES
 cmake --build build/tests || exit 1
 
 log=$(mktemp)
-# One virtual X display for the tests that need one (the clipboard).
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+# One virtual X display (24-bit, with GLX) for the tests that need one: the GUI tests, the clipboard.
+xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" \
     ctest --test-dir build/tests --output-on-failure -j "$(nproc)" --timeout 600 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 
