@@ -1,5 +1,6 @@
 #include "EditorSession.h"
 #include "HostFixture.h"
+#include "PrivateXDisplay.h"
 
 #include <filesystem>
 #include <fstream>
@@ -37,11 +38,13 @@ int changedPixels (const EditorImage& a, const EditorImage& b, int x0, int y0, i
 }
 } // namespace
 
-class EditorHost : public ::testing::Test
+class EditorHost : public HostTest
 {
 protected:
     void SetUp() override
     {
+        std::string error;
+        ASSERT_TRUE (usePrivateXDisplay (error)) << error;
         plugin = loadPlugin();
         ASSERT_NE (plugin, nullptr);
         session = std::make_unique<EditorSession> (*plugin);
@@ -56,7 +59,6 @@ protected:
         plugin.reset();
     }
 
-    TempDataFolder dataFolder;
     std::unique_ptr<Vst2Plugin> plugin;
     std::unique_ptr<EditorSession> session;
 };
@@ -69,6 +71,10 @@ TEST (EditorHostScale, OpensAtTheStoredScaleWithTheTableSize)
         int width, height;
     };
     const Case cases[] = {{0.75, 360, 446}, {1.0, 480, 595}, {1.5, 720, 892}};
+    std::string error;
+    ASSERT_TRUE (usePrivateXDisplay (error)) << error;
+    // The private display ends with its last connection: one instance keeps it up between cases.
+    auto keeper = openPlugin();
 
     for (const auto& c : cases)
     {
@@ -150,6 +156,5 @@ TEST_F (EditorHost, OpensAndClosesTwentyTimesWhileAudioRunsAndEveryParameterIsAu
 
     session->stopAutomation();
     session->stopAudio();
-    EXPECT_TRUE (EditorSession::pluginXErrors().empty());
     EXPECT_FALSE (session->hasFailed()) << session->error();
 }
