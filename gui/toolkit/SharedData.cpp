@@ -50,8 +50,7 @@ juce::Image& SharedData::ImageSet::at (int index)
 }
 
 SharedData::SharedData()
-    : juce::Thread ("QuavelGraphicUpdate"),
-      images (std::make_shared<const ImageSet> (loadSharedImages()))
+    : juce::Thread ("QuavelGraphicUpdate")
 {
 }
 
@@ -75,7 +74,26 @@ std::shared_ptr<SharedData> SharedData::getSharedData()
 
 std::shared_ptr<const SharedData::ImageSet> SharedData::getImages() const
 {
+    {
+        const juce::SpinLock::ScopedLockType lock (imagesLock);
+
+        if (images != nullptr)
+            return images;
+    }
+
+    // First use: decode under the pass lock, so a pass that is already building a set is
+    // waited for instead of decoding twice.
+    const juce::ScopedLock pass (passLock);
+    {
+        const juce::SpinLock::ScopedLockType lock (imagesLock);
+
+        if (images != nullptr)
+            return images;
+    }
+
+    auto decoded = std::make_shared<const ImageSet> (loadSharedImages());
     const juce::SpinLock::ScopedLockType lock (imagesLock);
+    images = std::move (decoded);
     return images;
 }
 

@@ -48,13 +48,15 @@ public:
     /** The set's resources, in the store's order. The frame counts are those the widgets draw. */
     static const std::array<ImageResource, ImageSet::numImages> imageResources;
 
-    /** Any thread: the living store, or a new one with its images already decoded. */
+    /** Any thread: the living store, or a new one. A new store decodes its images on first
+        use (getImages or a pass), so creating plug-in instances costs no image decoding. */
     static std::shared_ptr<SharedData> getSharedData();
 
     /** Stops a running pass between two images and waits for it; queued callbacks are dropped. */
     ~SharedData() override;
 
-    /** Any thread: the current image set. It stays valid and unchanged while held. */
+    /** Any thread: the current image set, decoded on the first call. It stays valid and
+        unchanged while held. */
     std::shared_ptr<const ImageSet> getImages() const;
 
     /** Any thread: the brightness and contrast of the current image set. */
@@ -111,11 +113,11 @@ private:
     static void adjustPixels (const juce::Image::BitmapData& from, const juce::Image::BitmapData& to, float brightness, float contrast);
 
     mutable juce::SpinLock imagesLock;
-    std::shared_ptr<const ImageSet> images;
+    mutable std::shared_ptr<const ImageSet> images;
     float brightness = 0.0f;
     float contrast = 0.0f;
 
-    juce::CriticalSection passLock;
+    mutable juce::CriticalSection passLock;
     juce::CriticalSection requestLock;
     std::vector<Request> pending;
 

@@ -38,14 +38,29 @@ TEST_F (ImageStoreSettings, StoredBrightnessOrContrastDerivesTheImagesDuringCons
     }
 }
 
-TEST_F (ImageStoreSettings, InstancesShareTheStoreAndZeroSettingsLeaveItAlone)
+TEST_F (ImageStoreSettings, InstancesShareTheStoreAndRederiveOnlyForNewValues)
 {
-    writeProductSettings (settingsFolder(), "Brightness=\"0\" Contrast=\"0\"");
+    struct Case
+    {
+        const char* name;
+        const char* attributes;
+        bool expectNewSet;
+    };
+    const Case cases[] = {
+        {"zero settings", "Brightness=\"0\" Contrast=\"0\"", false},
+        {"new values", "Brightness=\"0.2\"", true},
+        {"the values the store already holds", "Brightness=\"0.2\"", false},
+    };
 
     Quavel first;
-    const auto images = first.sharedData->getImages();
-    Quavel second;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        writeProductSettings (settingsFolder(), c.attributes);
+        const auto images = first.sharedData->getImages();
 
-    EXPECT_EQ (first.sharedData, second.sharedData);
-    EXPECT_EQ (second.sharedData->getImages(), images) << "no pass for zero settings";
+        Quavel second;
+        EXPECT_EQ (first.sharedData, second.sharedData);
+        EXPECT_EQ (second.sharedData->getImages() != images, c.expectNewSet);
+    }
 }
