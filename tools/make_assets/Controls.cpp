@@ -245,8 +245,18 @@ Image labelPlate (int width, int height, uint32 seed)
     const auto centre = Point<float> ((float) width * 0.5f, (float) height * 0.5f);
     const auto rotation = AffineTransform::rotation (-0.012217305f, centre.x, centre.y);
     const Rectangle<float> tape (3.0f, 3.5f, (float) width - 6.0f, (float) height - 8.0f);
+    // Cut from a roll: straight long edges, slightly ragged short ends.
+    Random random ((int64) seed);
     Path plate;
-    plate.addRoundedRectangle (tape, 2.0f);
+    plate.startNewSubPath (tape.getTopLeft());
+    plate.lineTo (tape.getTopRight());
+    for (float y = tape.getY() + 4.0f; y < tape.getBottom(); y += 4.0f)
+        plate.lineTo (tape.getRight() - random.nextFloat() * 1.6f, y);
+    plate.lineTo (tape.getBottomRight());
+    plate.lineTo (tape.getBottomLeft());
+    for (float y = tape.getBottom() - 4.0f; y > tape.getY(); y -= 4.0f)
+        plate.lineTo (tape.getX() + random.nextFloat() * 1.6f, y);
+    plate.closeSubPath();
     plate.applyTransform (rotation);
     drawSoftShadow (g, plate, Colours::black.withAlpha (0.5f), 3.0f, {0.8f, 1.6f});
 
@@ -258,8 +268,8 @@ Image labelPlate (int width, int height, uint32 seed)
         g.setGradientFill (ColourGradient (Colours::white.withAlpha (0.25f), tape.getTopLeft(), Colour (0xFF5A4A2A).withAlpha (0.2f), tape.getBottomRight(), false));
         g.fillRect (image.getBounds());
     }
-    g.setColour (Colour (0xFF6B5E45).withAlpha (0.55f));
-    g.strokePath (plate, PathStrokeType (1.0f));
+    // The paper's edge catches the light along the top and falls into shade along the bottom.
+    strokeBevel (g, plate, tape, 1.2f, Colours::white.withAlpha (0.7f), Colour (0xFF5B4E36).withAlpha (0.7f));
     return image;
 }
 

@@ -114,8 +114,8 @@ void paintFrontDial (Graphics& g)
     const auto c = L::bigKnobCentre;
     // The machined well the knob sits in.
     const auto well = circle (px (c), px (104.0f));
-    g.setColour (Colour (0xFFB4B2AC));
-    g.fillPath (well);
+    const float wellRadius = px (104.0f);
+    fillWithImage (g, well, spunMetal ((int) (wellRadius * 2.0f) + 2, Colour (0xFFB8B6B0), 0.1f, 505), px (c.x) - wellRadius - 1.0f, px (c.y) - wellRadius - 1.0f);
     drawInnerShadow (g, well, Colours::black.withAlpha (0.45f), px (5.0f), {px (1.2f), px (2.2f)});
     strokeBevel (g, circle (px (c), px (104.0f) + 1.5f), px (Rectangle<float> (c.x - 104, c.y - 104, 208, 208)), 2.4f, Colours::black.withAlpha (0.4f), Colours::white.withAlpha (0.85f));
     // One tick per choice, where the pointer stops, and a dot between each pair.
@@ -612,6 +612,19 @@ void paintCircuit (Graphics& g, const Typefaces& faces)
     {
         const auto c = selectorCentre();
         b.silkOutline (circle (c, 31.0f), 0.8f);
+        // The rotary switch under the knob: its metal body and the nut that holds it.
+        const auto cp = px (c);
+        const float bodyRadius = px (25.0f);
+        drawSoftShadow (g, circle (cp, bodyRadius), Colours::black.withAlpha (0.6f), px (4.0f), {px (1.5f), px (2.5f)});
+        fillWithImage (g, circle (cp, bodyRadius), spunMetal ((int) (bodyRadius * 2.0f) + 2, Colour (0xFFA9ACAF), 0.3f, 321), cp.x - bodyRadius - 1.0f, cp.y - bodyRadius - 1.0f);
+        strokeBevel (g, circle (cp, bodyRadius - 1.0f), {cp.x - bodyRadius, cp.y - bodyRadius, 2 * bodyRadius, 2 * bodyRadius}, 2.0f, Colours::white.withAlpha (0.6f), Colours::black.withAlpha (0.6f));
+        Path nut;
+        nut.addPolygon (cp, 6, px (17.0f), 0.3f);
+        drawSoftShadow (g, nut, Colours::black.withAlpha (0.5f), px (1.5f), {px (0.6f), px (1.0f)});
+        g.setGradientFill (ColourGradient (Colour (0xFFE2E4E6), cp.translated (-px (14.0f), -px (14.0f)), Colour (0xFF6E7174), cp.translated (px (14.0f), px (14.0f)), false));
+        g.fillPath (nut);
+        g.setColour (Colours::black.withAlpha (0.45f));
+        g.strokePath (nut, PathStrokeType (1.0f));
         for (int k = 0; k < 11; ++k)
         {
             const float angle = selectorAngle (k, 11);
@@ -628,7 +641,7 @@ void paintCircuit (Graphics& g, const Typefaces& faces)
     b.silkOutline (rounded (L::bandBypassSwitch.expanded (3.0f), 2.0f));
     b.silkOutline (rounded (L::viewSwitch.expanded (3.0f), 2.0f));
     // Light fields under the dark captions that the editor prints on the board.
-    b.silkBlock (L::oversamplingCaption.reduced (2.0f, 5.0f));
+    b.silkBlock (L::oversamplingCaption.reduced (0.0f, 5.0f));
     b.silkBlock (L::viewCaption.reduced (18.0f, 5.0f));
 
     // Top row: power supply, connector, chips.
