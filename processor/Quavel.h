@@ -5,8 +5,8 @@
 #include "LatencyDelayLine.h"
 #include "ParameterNames.h"
 #include "Playback.h"
-#include "PluginNotifications.h"
 #include "SharedData.h"
+#include "PluginNotifications.h"
 #include "TavrinParameterBool.h"
 #include "TavrinParameterChoice.h"
 #include "TavrinLookAndFeel.h"
@@ -25,13 +25,14 @@ public:
     Quavel();
     ~Quavel() override;
 
-    bool hasEditor() const override { return false; }
+    bool hasEditor() const override { return true; }
     void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
     void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    /** A new QuavelEditor on this processor; the host owns and deletes it. */
+    juce::AudioProcessorEditor* createEditor() override;
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
@@ -108,10 +109,10 @@ public:
     int oversamplingIndex = 0;
     int lastOversamplingIndex = 1;
     std::atomic<bool> oversamplingChanged{false};
-    tavrin::PluginNotifications notifications{ExternalAddresses::newsName};
     std::unique_ptr<tavrin::TavrinLookAndFeel> lookAndFeel;
     /** This instance's share of the process-wide image store; released before the look-and-feel. */
     std::shared_ptr<SharedData> sharedData = SharedData::getSharedData();
+    tavrin::PluginNotifications notifications{ExternalAddresses::newsName};
 
 private:
     static void buildOversamplers (Oversamplers& set);
