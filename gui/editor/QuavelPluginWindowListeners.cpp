@@ -42,13 +42,15 @@ void QuavelPluginWindow::setIndexWithGesture (juce::RangedAudioParameter* parame
 
 void QuavelPluginWindow::sliderDragStarted (juce::Slider* slider)
 {
-    if (auto* knob = dynamic_cast<tavrin::TavrinKnob*> (slider); knob != nullptr && knob->parameter != nullptr)
+    // A wheel step reaches the host as a value alone, like a typed value.
+    if (auto* knob = dynamic_cast<tavrin::TavrinKnob*> (slider); knob != nullptr && knob->parameter != nullptr && !knob->wheelStepInProgress)
         knob->parameter->beginChangeGesture();
 }
 
 void QuavelPluginWindow::sliderDragEnded (juce::Slider* slider)
 {
-    if (auto* knob = dynamic_cast<tavrin::TavrinKnob*> (slider); knob != nullptr && knob->parameter != nullptr)
+    // A wheel step reaches the host as a value alone, like a typed value.
+    if (auto* knob = dynamic_cast<tavrin::TavrinKnob*> (slider); knob != nullptr && knob->parameter != nullptr && !knob->wheelStepInProgress)
         knob->parameter->endChangeGesture();
 }
 

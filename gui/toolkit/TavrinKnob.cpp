@@ -752,6 +752,7 @@ void TavrinKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhe
     }
     else
     {
+        const juce::ScopedValueSetter<bool> wheeling (wheelStepInProgress, true);
         juce::Slider::mouseWheelMove (e, wheel);
     }
 

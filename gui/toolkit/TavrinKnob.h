@@ -249,6 +249,9 @@ public:
     int imageHeight = 1;
     bool popupsEnabled = true;
     bool mouseIsDown = false;
+    /** True while JUCE's slider handles a wheel step: it wraps the step in drag start and end
+        notifications, which the owner must not turn into a host gesture. */
+    bool wheelStepInProgress = false;
     bool valueEntryEnabled = false;
     int editPopupWidth = -1;
     bool showNameInValueText = false;

@@ -116,22 +116,18 @@ TEST_F (WindowGestures, TypedValuesAndBoxChoicesReachTheHost)
     EXPECT_EQ (heard(), gesture (processor->noiseParam, 1.0f));
 }
 
-TEST_F (WindowGestures, AWheelStepReachesTheHostWithBalancedGestures)
+TEST_F (WindowGestures, AWheelStepReachesTheHostAsAValueWithoutAGesture)
 {
     showView (false);
     guitest::mouseWheel (window().mixKnob, guitest::centreOf (window().mixKnob), 0.0f, -0.5f); // down: "Mix" starts at its top
     pumpMessages (30);
 
+    const auto events = heard();
     const auto mix = std::to_string (processor->mixParam->getParameterIndex());
-    int depth = 0, values = 0;
-    for (const auto& e : heard())
-    {
-        depth += e == "begin " + mix ? 1 : (e == "end " + mix ? -1 : 0);
-        values += e.rfind ("value " + mix + " ", 0) == 0 ? 1 : 0;
-        EXPECT_GE (depth, 0) << e;
-    }
-    EXPECT_EQ (depth, 0);
-    EXPECT_GE (values, 1);
+    ASSERT_FALSE (events.empty());
+    for (const auto& e : events)
+        EXPECT_EQ (e.rfind ("value " + mix + " ", 0), 0u) << e;
+    EXPECT_LT (processor->mixParam->getValue(), 1.0f);
     EXPECT_FLOAT_EQ (processor->mixParam->getValue(), (float) window().mixKnob.getValue());
 }
 
