@@ -45,6 +45,7 @@ Quavel::Quavel()
     createParameters();
 
     loadDefaultPreset();
+    notifications.checkNotifications();
 }
 
 Quavel::~Quavel() = default;

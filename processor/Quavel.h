@@ -5,6 +5,7 @@
 #include "LatencyDelayLine.h"
 #include "ParameterNames.h"
 #include "Playback.h"
+#include "PluginNotifications.h"
 #include "TavrinParameterBool.h"
 #include "TavrinParameterChoice.h"
 #include "TavrinParameterFloat.h"
@@ -109,6 +110,7 @@ public:
     int oversamplingIndex = 0;
     int lastOversamplingIndex = 1;
     std::atomic<bool> oversamplingChanged{false};
+    tavrin::PluginNotifications notifications{ExternalAddresses::newsName};
 
 private:
     static void buildOversamplers (Oversamplers& set);
