@@ -29,6 +29,7 @@ Quavel::Quavel()
     presetName = initialPresetName;
     setDspBypass (false);
     loadGuiSettings();
+    lookAndFeel = std::make_unique<tavrin::TavrinLookAndFeel>();
 
     {
         juce::FlacAudioFormat flac;

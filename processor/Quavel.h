@@ -6,8 +6,10 @@
 #include "ParameterNames.h"
 #include "Playback.h"
 #include "PluginNotifications.h"
+#include "SharedData.h"
 #include "TavrinParameterBool.h"
 #include "TavrinParameterChoice.h"
+#include "TavrinLookAndFeel.h"
 #include "TavrinParameterFloat.h"
 #include "TavrinProcessor.h"
 
@@ -24,13 +26,14 @@ public:
     Quavel();
     ~Quavel() override;
 
-    bool hasEditor() const override { return false; }
+    bool hasEditor() const override { return true; }
     void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
     void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    /** A new QuavelEditor on this processor; the host owns and deletes it. */
+    juce::AudioProcessorEditor* createEditor() override;
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
@@ -111,6 +114,9 @@ public:
     int lastOversamplingIndex = 1;
     std::atomic<bool> oversamplingChanged{false};
     tavrin::PluginNotifications notifications{ExternalAddresses::newsName};
+    std::unique_ptr<tavrin::TavrinLookAndFeel> lookAndFeel;
+    /** This instance's share of the process-wide image store; released before the look-and-feel. */
+    std::shared_ptr<SharedData> sharedData = SharedData::getSharedData();
 
 private:
     static void buildOversamplers (Oversamplers& set);

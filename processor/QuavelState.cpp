@@ -252,4 +252,12 @@ void Quavel::loadGuiSettings()
 
     brightness = adjustment (keys::brightness);
     contrast = adjustment (keys::contrast);
+
+    // Derived at once, on this thread, so the first editor opens with the adjusted panel;
+    // skipped when the shared store already holds images for these values.
+    const bool isAdjusted = brightness != 0.0f || contrast != 0.0f;
+    const bool isDerived = sharedData->getBrightness() == brightness && sharedData->getContrast() == contrast;
+
+    if (isAdjusted && !isDerived)
+        sharedData->startProcessing (brightness, contrast, {});
 }

@@ -32,7 +32,7 @@ public:
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
-    bool hasEditor() const override { return false; }
+    bool hasEditor() const override { return true; }
 
     /** Crossfades into (true) or out of the DSP bypass over 25 ms. Audio or prepare thread. */
     virtual void setDspBypass (bool bypass) noexcept;

@@ -29,6 +29,11 @@ peer_bands="g_2=0.583333 g_5=0.416667 g_8=0.583333 g_11=0.416667 g_14=0.583333"
 oversampling_index=11
 oversampling_settings="OFF=0 2X=0.25 4X=0.5 8X=0.75 16X=1"
 
+if [ ! -f "$peer" ]; then
+    echo "bench.sh: no peer at $peer (apt-get install lsp-plugins-vst)" >&2
+    exit 1
+fi
+
 quavel=""
 if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
     quavel=$1

@@ -22,12 +22,12 @@ configure ()
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test, then the fuzzers"
 configure build/asan address -DQUAVEL_FUZZ=ON && cmake --build build/asan || exit 1
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" \
     ctest --test-dir build/asan --output-on-failure -j "$(nproc)" --timeout 900 || status=1
 tools/run-fuzz.sh build/asan "${QUAVEL_FUZZ_SECONDS:-60}" || status=1
 
 echo "== ThreadSanitizer: the threaded checks"
 configure build/tsan thread && cmake --build build/tsan || exit 1
-ctest --test-dir build/tsan --output-on-failure -j "$(nproc)" --timeout 900 -R 'stress\.|Thread|Concurr' || status=1
+xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" ctest --test-dir build/tsan --output-on-failure -j "$(nproc)" --timeout 900 -R 'stress\.|Thread|Concurr' || status=1
 
 exit "$status"

@@ -26,8 +26,8 @@ else
 fi
 
 log=$(mktemp)
-# One virtual X display for the tests that need one (the clipboard).
-"${netns[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" \
+# One virtual X display (24-bit, with GLX) for the tests that need one: the GUI tests, the clipboard.
+"${netns[@]}" xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" \
     ctest --test-dir build/tests --output-on-failure -j "$(nproc)" --timeout 600 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 

@@ -1,6 +1,7 @@
 #include "ComboboxSubmenu.h"
 
 #include "LinkLauncher.h"
+#include "TavrinTypefaces.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -44,7 +45,8 @@ ComboboxSubmenu::ComboboxSubmenu (FolderProvider presetsFolder)
     addAndMakeVisible (nameLabel);
     nameLabel.setJustificationType (juce::Justification::centred);
     nameLabel.setInterceptsMouseClicks (false, false);
-    nameLabel.setFont (juce::Font (nameFontHeight, juce::Font::plain));
+    // The house face, carried by the font itself: JUCE asks only the default look-and-feel.
+    nameLabel.setFont (TavrinTypefaces::makeFont (TavrinTypefaces::openSansRegular(), nameFontHeight));
     nameLabel.setColour (juce::Label::textColourId, juce::Colour (nameColour));
 
     setMouseCursor (juce::MouseCursor::PointingHandCursor);

@@ -179,6 +179,8 @@ void LockableWidget::attachLockIcon (juce::Point<int> offset)
 
 juce::PopupMenu::Options LockableWidget::makeMenuOptions()
 {
+    // The widget may have been built before it joined a parent with the house look.
+    contextMenu.setLookAndFeel (&widget.getLookAndFeel());
     juce::Component* target = &widget;
 
     if (attachMenuToGrandparent != 0)

@@ -1,5 +1,7 @@
 #include "TavrinBox.h"
 
+#include "RandomLockResult.h"
+
 #include "TavrinParameterChoice.h"
 
 #include <BinaryData.h>
@@ -491,27 +493,8 @@ void TavrinBox::contextMenuResult (int result, TavrinBox* box)
 
 void TavrinBox::handleMenuResult (int itemId)
 {
-    using namespace WidgetMenuIds;
-
-    switch (itemId)
-    {
-        case boxRandomLock:
-        case boxRandomUnlock:
-            if (randomLockable)
-                randomLocked = itemId == boxRandomLock;
-
-            sendActionMessage (WidgetMessages::lockRandomUpdate);
-            return;
-        case boxRandomLockAll:
-            sendActionMessage (WidgetMessages::lockRandomAll);
-            return;
-        case boxRandomUnlockAll:
-            sendActionMessage (WidgetMessages::unlockRandomAll);
-            return;
-        default:
-            applyLockMenuResult (itemId, boxBase);
-            return;
-    }
+    if (!applyRandomLockResult (*this, itemId))
+        applyLockMenuResult (itemId, WidgetMenuIds::boxBase);
 }
 
 void TavrinBox::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)

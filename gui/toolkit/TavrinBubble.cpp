@@ -12,12 +12,12 @@ TavrinBubble::TavrinBubble()
 {
     if (arrowSide == 1)
     {
-        bodyArea = {0.5f, arrowHeight + 0.5f, bubbleWidth, bubbleHeight};
+        bodyArea = {0.5f, arrowHeight + 0.5f, bubbleSize.width, bubbleSize.height};
         arrowTip = {arrowX, 0.0f};
     }
     else
     {
-        bodyArea = {0.5f, 0.5f, bubbleWidth, bubbleHeight};
+        bodyArea = {0.5f, 0.5f, bubbleSize.width, bubbleSize.height};
         arrowTip = {arrowX, (float) getHeight() - arrowHeight};
     }
 

@@ -23,7 +23,11 @@ public:
     juce::String text;
     bool withArrow = false;
     int arrowSide = 2;
-    float bubbleWidth = 100.0f, bubbleHeight = 20.0f;
+    struct Size
+    {
+        float width, height;
+    };
+    Size bubbleSize{100.0f, 20.0f};
     float arrowHeight = 10.0f;
     float arrowX = 12.5f;
     juce::Rectangle<float> bodyArea;

@@ -594,16 +594,20 @@ void TavrinKnob::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
+    // A press that opens the menu or the value entry starts no drag; its release may go to the
+    // menu or the editor instead, so it must not leave the knob deaf to refreshes.
     if (valueEntryEnabled)
     {
         if (mods.isShiftDown())
         {
+            mouseIsDown = false;
             showEditPopup();
             return;
         }
 
         if (mods.isRightButtonDown())
         {
+            mouseIsDown = false;
             showContextMenu();
             return;
         }
@@ -612,6 +616,7 @@ void TavrinKnob::mouseDown (const juce::MouseEvent& e)
     }
     else if (mods.isRightButtonDown() && (lockable || randomLockable || midiLearnEnabled))
     {
+        mouseIsDown = false;
         showContextMenu();
         return;
     }

@@ -143,6 +143,12 @@ TEST_F (PresetBrowser, ScanVisitsEveryRealFolderOnceAndTakesNamesAsTheyAre)
 
     EXPECT_EQ (outlineOf (browser.getMenu()), "[AC:DC Take D: 2#1 ] [empty ] [x 9#2 ] back\\slash#3 - Open presets folder#99999");
 
+    browser.setHideEmptyFolders (true);
+    browser.setExcludedFolders ({"AC:DC"});
+    EXPECT_EQ (outlineOf (browser.getMenu()), "[x 9#1 ] back\\slash#2 - Open presets folder#99999");
+    browser.setHideEmptyFolders (false);
+    browser.setExcludedFolders ({});
+
     struct Case
     {
         const char* relative;
@@ -283,8 +289,8 @@ TEST_F (PresetBrowser, DeferredRescanPicksUpNewFilesAfterASecond)
     browser.rebuildMenu (true);
     EXPECT_FALSE (browser.getPresetPaths().contains (pathOf ("C.zbp")));
 
-    pumpMessages (1200);
-    EXPECT_TRUE (browser.getPresetPaths().contains (pathOf ("C.zbp")));
+    EXPECT_TRUE (guitest::pumpUntil ([&]
+                                     { return browser.getPresetPaths().contains (pathOf ("C.zbp")); }));
 
     browser.selectNext(); // nothing is ticked after the rescan: the first file
     EXPECT_EQ (browser.getSelectedFilePath(), pathOf ("x/9.zbp"));
@@ -339,5 +345,35 @@ TEST_F (PresetBrowser, MissingRootGivesOnlyTheFolderItem)
     fs::remove_all (root);
     browser.selectPreset ("Init", false, true);
     EXPECT_EQ (outlineOf (browser.getMenu()), "Open presets folder#99999"); // JUCE drops a leading separator
+}
+} // namespace
+
+namespace
+{
+TEST_F (PresetBrowser, PressOpensTheMenuWithTheCurrentTickAndDismissingChangesNothing)
+{
+    makeFourPresets();
+    browser.setBounds (0, 0, 112, 25);
+    browser.selectPreset (pathOf ("b.zbp"), false, true);
+    browser.selectPreset (pathOf ("A.zbp"), false, false); // ticked without a rescan
+    pumpMessages();
+
+    guitest::mouseDown (browser, {50.0f, 10.0f});
+    pumpMessages();
+    EXPECT_TRUE (outlineOf (browser.getMenu()).contains ("A#3+"));
+    EXPECT_FALSE (outlineOf (browser.getMenu()).contains ("b#4+"));
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    pumpMessages();
+
+    EXPECT_EQ (browser.getSelectedFilePath(), pathOf ("A.zbp"));
+    EXPECT_EQ (changes.count, 0);
+
+    int clicks = 0;
+    browser.onClick = [&clicks]
+    { ++clicks; };
+    guitest::mouseDown (browser, {50.0f, 10.0f});
+    pumpMessages();
+    EXPECT_EQ (clicks, 1);
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
 }
 } // namespace

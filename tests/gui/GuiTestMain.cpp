@@ -6,22 +6,25 @@
 
 #include <X11/Xlib.h>
 
-// A host keeps X errors from ending the process; JUCE installs its own handler only in a
-// standalone app. Bare Xvfb has no window manager, so JUCE asks about atoms that do not exist
-// (WM_STATE when a popup menu opens), which Xlib's default handler would turn into an exit.
-static int ignoreXError (Display*, XErrorEvent*)
+namespace
+{
+// A bare virtual display has no window manager, so atoms such as WM_PROTOCOLS do not exist
+// and JUCE (which installs no X error handler inside a plug-in) would let Xlib end the
+// process on the first window. Hosts run under a window manager; the tests ignore these.
+int ignoreXError (Display*, XErrorEvent*)
 {
     return 0;
 }
+} // namespace
 
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+    XSetErrorHandler (ignoreXError);
 
     int result = 1;
     {
         juce::ScopedJuceInitialiser_GUI gui;
-        XSetErrorHandler (ignoreXError);
         result = RUN_ALL_TESTS();
 
         // Let queued async calls and deferred deletions run before JUCE shuts down.

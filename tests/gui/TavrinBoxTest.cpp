@@ -1,6 +1,7 @@
 #include "GestureRecorder.h"
 #include "GuiTestSupport.h"
 #include "TavrinBox.h"
+#include "TavrinLookAndFeel.h"
 #include "TavrinParameterChoice.h"
 #include "TavrinParameterFloat.h"
 #include "WidgetTestSupport.h"
@@ -71,10 +72,20 @@ protected:
     }
 
     /** Lets the rate limit run out, so that the next click is applied at once. */
-    void settleSteps() { pumpMessages (150); }
+    void settleSteps()
+    {
+        using T = tavrin::TavrinBox;
+        ASSERT_TRUE (guitest::pumpUntil ([this]
+                                         { return !box.isTimerRunning (T::rateLimitTimer) && !box.isTimerRunning (T::deferredSelectionTimer) && !box.isTimerRunning (T::arrowFlashTimer); }));
+    }
 
     /** Lets every hold-off run out. */
-    void settle() { pumpMessages (1100); }
+    void settle()
+    {
+        settleSteps();
+        ASSERT_TRUE (guitest::pumpUntil ([this]
+                                         { return !box.isTimerRunning (tavrin::TavrinBox::holdOffTimer); }));
+    }
 
     void click (juce::Point<float> position, juce::ModifierKeys mods) { box.mouseDown (guitest::makeMouseEvent (box, position, mods)); }
 
@@ -217,8 +228,9 @@ TEST_F (BoxTest, QuickStepsAreRateLimitedAndNoneIsLost)
     box.selectNext();
     EXPECT_EQ (box.getSelectedItemIndex(), 1);
 
-    pumpMessages (30);
-    box.selectNext(); // within 100 ms of the first: deferred, each step counted
+    // Within 100 ms of the first (no timer can run out before the loop is pumped): deferred,
+    // each step counted.
+    box.selectNext();
     box.selectNext();
     EXPECT_EQ (box.getSelectedItemIndex(), 1);
 
@@ -381,7 +393,94 @@ TEST_F (BoxTest, LockIconSitsAtItsPlaceAndFollowsTheBoxVisibility)
     box.setVisible (true);
     EXPECT_TRUE (box.lockIcon.isVisible());
 
+    // The padlock is drawn over the box's corner, on top of the item image.
+    const auto shot = guitest::snapshot (panel);
+    guitest::saveScreenshot (shot, "box-locked");
+    EXPECT_NE (guitest::argbAt (shot, 16, 26), guitest::argbAt (guitest::snapshot (box), 6, 6));
+
     box.setLocked (false);
     EXPECT_FALSE (box.lockIcon.isVisible());
+}
+} // namespace
+
+namespace
+{
+TEST_F (BoxTest, ArrowsFlashOnAStepAndFadeWithTheMouse)
+{
+    box.setArrows (true, false, -1);
+    auto* left = box.getLeftArrow();
+    auto* right = box.getRightArrow();
+    ASSERT_NE (left, nullptr);
+    ASSERT_NE (right, nullptr);
+    EXPECT_FALSE (left->isVisible());
+    EXPECT_LT (left->getBoundsInParent().getCentreX(), 20); // fitted into squares at the edges
+    EXPECT_GT (right->getBoundsInParent().getCentreX(), 60);
+
+    guitest::mouseEnter (box, {40.0f, 10.0f});
+    ASSERT_TRUE (guitest::pumpUntil ([left]
+                                     { return left->getAlpha() > 0.41f; }));
+    EXPECT_TRUE (left->isVisible() && right->isVisible());
+
+    click ({70.0f, 10.0f}, leftButton);
+    const auto alphaStep = 1.0f / 255.0f; // components keep their alpha in eight bits
+    EXPECT_NEAR (right->getAlpha(), tavrin::TavrinBox::arrowFlashAlpha, alphaStep);
+    settleSteps();
+    EXPECT_NEAR (right->getAlpha(), tavrin::TavrinBox::arrowRestAlpha, alphaStep);
+    EXPECT_NEAR (left->getAlpha(), tavrin::TavrinBox::arrowRestAlpha, alphaStep);
+
+    guitest::mouseExit (box, {40.0f, 10.0f});
+    ASSERT_TRUE (guitest::pumpUntil ([left, right]
+                                     { return !left->isVisible() && !right->isVisible(); }));
+
+    box.setArrows (false, false, -1);
+    EXPECT_EQ (box.getLeftArrow(), nullptr);
+}
+} // namespace
+
+namespace
+{
+/** The panel's box as the window builds it: the embedded item images, the house look. */
+TEST (OversamplingBox, ShowsTheEmbeddedImageOfTheChosenItem)
+{
+    tavrin::TavrinLookAndFeel lookAndFeel;
+    widgettest::TestProcessor processor;
+    auto* oversampling = new tavrin::TavrinParameterChoice (juce::ParameterID ("Oversampling", 1), 0.0f, {}, {"OFF", "2X", "4X", "8X", "16X"}, true);
+    processor.addParameter (oversampling);
+
+    juce::Component panel;
+    panel.setLookAndFeel (&lookAndFeel);
+    panel.setBounds (0, 0, 120, 50);
+    tavrin::TavrinBox box;
+    panel.addAndMakeVisible (box);
+
+    const char* texts[] = {"OFF", "2X", "4X", "8X", "16X"};
+    juce::Array<juce::Image> images;
+    box.clearItems (juce::dontSendNotification);
+
+    for (int i = 0; i < 5; ++i)
+    {
+        images.add (tavrin::LockableWidget::loadEmbeddedImage (("oversample_" + juce::String (i + 1) + "_png").toRawUTF8()));
+        ASSERT_TRUE (images.getLast().isValid());
+        box.addItem (texts[i], i + 1, images.getLast());
+
+        if (i == 0)
+            box.addSeparator();
+    }
+
+    oversampling->setValue (0.5f); // "4X"
+    box.setUp (oversampling, 20, 12, 79, 25);
+    box.setLockIconPosition (0, 0);
+    box.setArrows (false, true, 50);
+    box.refreshLookAndFeel();
+    box.setLocked (true);
+
+    EXPECT_TRUE (box.isInImageMode());
+    EXPECT_EQ (box.getSelectedId(), 3);
+    EXPECT_TRUE (box.getImageView().getImage() == images[2]);
+
+    const auto shot = guitest::snapshot (panel, 2.0f);
+    EXPECT_TRUE (guitest::saveScreenshot (shot, "oversampling-box-4x-locked"));
+    panel.setLookAndFeel (nullptr);
+    box.setLookAndFeel (nullptr);
 }
 } // namespace

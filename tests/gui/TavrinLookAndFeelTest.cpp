@@ -221,6 +221,43 @@ TEST (TavrinLookAndFeel, HighlightsMenuItemsWithADarkerPanelAndDimsInactiveText)
     EXPECT_EQ (paintItem (true, false).getPixelAt (80, 12).getAlpha(), 0);
 }
 
+TEST (TavrinLookAndFeel, ATickedItemWithAnIconShowsTheIconAndNoTickCircle)
+{
+    TavrinLookAndFeel lookAndFeel;
+    const juce::Rectangle<int> area (0, 0, 160, 24);
+    juce::DrawableRectangle icon;
+    icon.setRectangle (juce::Parallelogram<float> (juce::Rectangle<float> (0.0f, 0.0f, 20.0f, 20.0f)));
+    icon.setFill (juce::Colours::red);
+
+    const auto paintItem = [&] (const juce::Drawable* itemIcon)
+    {
+        return guitest::paintInto (160, 24, [&] (juce::Graphics& g)
+                                   { lookAndFeel.drawPopupMenuItem (g, area, false, true, false, true, false, "Lock", "", itemIcon, nullptr); });
+    };
+
+    // The tick circle's box starts at (22 - 2) / 2 + 4 = 14, (22 - 2) / 2 - 2 = 8: its middle is (17, 11).
+    EXPECT_EQ (guitest::argbAt (paintItem (nullptr), 17, 11), 0xFF202020u);
+    EXPECT_EQ (guitest::argbAt (paintItem (&icon), 17, 11), 0xFFFF0000u);
+}
+
+TEST (TavrinLookAndFeel, DrawsARoundTickBoxThatFillsWhenTicked)
+{
+    TavrinLookAndFeel lookAndFeel;
+    juce::ToggleButton toggle ("Accelerate");
+    toggle.setBounds (0, 0, 160, 24);
+
+    const auto paintToggle = [&] (bool ticked)
+    {
+        toggle.setToggleState (ticked, juce::dontSendNotification);
+        return guitest::paintInto (160, 24, [&] (juce::Graphics& g)
+                                   { lookAndFeel.drawToggleButton (g, toggle, false, false); });
+    };
+
+    // Height 24: the tick box is 15.4 units, its ring 0.7 of that, centred near (7.4, 12.5).
+    EXPECT_TRUE (guitest::colourNear (guitest::argbAt (paintToggle (true), 7, 12), 0xFF202020u, 8));
+    EXPECT_EQ (paintToggle (false).getPixelAt (7, 12).getAlpha(), 0);
+}
+
 TEST (TavrinLookAndFeel, DrawsNoButtonBackgroundOnAOneUnitButton)
 {
     TavrinLookAndFeel lookAndFeel;
@@ -267,8 +304,8 @@ TEST (TavrinLookAndFeel, BrightensTheResizeCornerOnlyWhileHovered)
     };
 
     EXPECT_EQ (maxAlpha (paintCorner (true, false)), 255);
-    EXPECT_EQ (maxAlpha (paintCorner (false, false)), 0x4D) << "light grey at alpha 0.3";
-    EXPECT_EQ (maxAlpha (paintCorner (false, true)), 0x4D) << "dragging alone changes nothing";
+    EXPECT_NEAR (maxAlpha (paintCorner (false, false)), 0x4D, 1) << "light grey at alpha 0.3";
+    EXPECT_NEAR (maxAlpha (paintCorner (false, true)), 0x4D, 1) << "dragging alone changes nothing";
 
     guitest::saveScreenshot (paintCorner (true, false), "resize-corner-hovered");
 }

@@ -9,6 +9,19 @@
 
 namespace widgettest
 {
+/**
+    Whether the widget opened its context menu since the last call: the menu is built right
+    before it is shown. (Whether the menu window is still open says less: JUCE closes it as
+    soon as another process on the display comes to the front.) Closes any open menu.
+*/
+inline bool openedMenu (tavrin::LockableWidget& widget)
+{
+    const bool built = widget.contextMenu.getNumItems() > 0;
+    widget.contextMenu.clear();
+    dismissMenus();
+    return built;
+}
+
 /** The recorder's lines for one parameter. */
 inline std::string beginOf (const juce::AudioProcessorParameter* p)
 {
@@ -66,14 +79,15 @@ struct WidgetBench
 
         const auto strip = makeFilmstrip (frames, frameSize, frameSize);
 
-        for (auto* knob : {&mixKnob, &modeKnob, &gainKnob})
+        for (auto* knob : {&mixKnob, &modeKnob, &gainKnob, &frequencyKnob})
             parent.addAndMakeVisible (*knob);
 
         mixKnob.setUp (processor.mix, strip, frames, 10, 10, juce::Slider::RotaryHorizontalVerticalDrag);
         modeKnob.setUp (processor.mode, strip, frames, 70, 10, juce::Slider::RotaryHorizontalVerticalDrag);
         gainKnob.setUp (processor.gain, strip, frames, 130, 10, juce::Slider::RotaryHorizontalVerticalDrag);
+        frequencyKnob.setUp (processor.frequency, strip, frames, 190, 10, juce::Slider::RotaryHorizontalVerticalDrag);
 
-        for (auto* knob : {&mixKnob, &modeKnob, &gainKnob})
+        for (auto* knob : {&mixKnob, &modeKnob, &gainKnob, &frequencyKnob})
         {
             knob->setValueDisplayMode (2, &parent);
             knob->addListeners (&bridge, &messages);
@@ -98,7 +112,7 @@ struct WidgetBench
     WidgetParameterBridge bridge;
     MessageLog messages;
     juce::Component parent;
-    tavrin::TavrinKnob mixKnob{"Mix"}, modeKnob{"Mode"}, gainKnob{"Gain"};
+    tavrin::TavrinKnob mixKnob{"Mix"}, modeKnob{"Mode"}, gainKnob{"Gain"}, frequencyKnob{"Frequency"};
     tavrin::TavrinButton powerToggle, pushButton;
     std::vector<juce::Button*> clicks;
 };

@@ -243,6 +243,15 @@ TEST (WidgetGestures, UnreadableTypedTextRestoresTheShownText)
     EXPECT_EQ (bench.mixKnob.getEditPopup().editor.getText(), bench.processor.mix->getText (0.4f, 12));
     EXPECT_FLOAT_EQ (bench.processor.mix->getValue(), 0.4f);
 
+    SCOPED_TRACE ("the value label of display mode 0 follows the same rule");
+    GestureRecorder recorder (bench.processor);
+    bench.modeKnob.setValueDisplayMode (0, nullptr);
+    bench.modeKnob.valueLabel.setText ("Z", juce::sendNotificationSync);
+    EXPECT_EQ (bench.modeKnob.valueLabel.getText(), "A") << "unreadable: the label shows the value again";
+    bench.modeKnob.valueLabel.setText ("C", juce::sendNotificationSync);
+    EXPECT_EQ (bench.modeKnob.valueLabel.getText(), "C");
+    EXPECT_EQ (recorder.events, (Events{valueOf (bench.processor.mode, 0.5)}));
+
     typeValue (bench.mixKnob, "150 %");
     EXPECT_EQ (bench.mixKnob.getEditPopup().editor.getText(), bench.processor.mix->getText (1.0f, 12));
     EXPECT_TRUE (bench.mixKnob.getEditPopup().isVisible()) << "the bubble stays open for the next try";
@@ -257,13 +266,13 @@ TEST (WidgetGestures, LeftHandedModeSwapsTheButtonsOfKnobsAndButtons)
         bench.powerToggle.leftHandedMouse = true;
         bench.powerToggle.mouseDown (mouseEvent (bench.powerToggle, 5.0f, 5.0f, M (left)));
         bench.powerToggle.mouseUp (mouseEvent (bench.powerToggle, 5.0f, 5.0f, M (left)));
-        EXPECT_TRUE (dismissMenus());
+        EXPECT_TRUE (openedMenu (bench.powerToggle));
         EXPECT_TRUE (recorder.events.empty());
 
         SCOPED_TRACE ("button: a right click presses");
         bench.powerToggle.mouseDown (mouseEvent (bench.powerToggle, 5.0f, 5.0f, M (right)));
         bench.powerToggle.mouseUp (mouseEvent (bench.powerToggle, 5.0f, 5.0f, M (right)));
-        EXPECT_FALSE (dismissMenus());
+        EXPECT_FALSE (openedMenu (bench.powerToggle));
         EXPECT_EQ (recorder.events, (Events{beginOf (bench.processor.power), valueOf (bench.processor.power, 1.0), endOf (bench.processor.power)}));
     }
     {
@@ -283,13 +292,13 @@ TEST (WidgetGestures, LeftHandedModeSwapsTheButtonsOfKnobsAndButtons)
         bench.mixKnob.setLeftHandedMouse (true);
         bench.mixKnob.mouseDown (mouseEvent (bench.mixKnob, 10.0f, 10.0f, M (left)));
         bench.mixKnob.mouseUp (mouseEvent (bench.mixKnob, 10.0f, 10.0f, M (left)));
-        EXPECT_TRUE (dismissMenus());
+        EXPECT_TRUE (openedMenu (bench.mixKnob));
         EXPECT_TRUE (recorder.events.empty());
 
         bench.mixKnob.mouseDown (mouseEvent (bench.mixKnob, 10.0f, 10.0f, M (right)));
         bench.mixKnob.mouseDrag (mouseEvent (bench.mixKnob, 10.0f, -15.0f, M (right), 1, {10.0f, 10.0f}));
         bench.mixKnob.mouseUp (mouseEvent (bench.mixKnob, 10.0f, -15.0f, M (right), 1, {10.0f, 10.0f}));
-        EXPECT_FALSE (dismissMenus());
+        EXPECT_FALSE (openedMenu (bench.mixKnob));
         EXPECT_EQ (recorder.events, (Events{beginOf (bench.processor.mix), valueOf (bench.processor.mix, 0.6), endOf (bench.processor.mix)}));
 
         for (auto button : {left, right})
@@ -323,17 +332,58 @@ TEST (WidgetGestures, PopupMenuClickIsRightOrCtrlOnButtonsAndRightOnlyOnKnobs)
         SCOPED_TRACE (c.name);
         WidgetBench bench;
         juce::Component& target = c.onKnob ? static_cast<juce::Component&> (bench.mixKnob) : bench.powerToggle;
+        tavrin::LockableWidget& widget = c.onKnob ? static_cast<tavrin::LockableWidget&> (bench.mixKnob) : bench.powerToggle;
         target.mouseDown (mouseEvent (target, 5.0f, 5.0f, M (c.mods)));
         target.mouseUp (mouseEvent (target, 5.0f, 5.0f, M (c.mods)));
-        EXPECT_EQ (dismissMenus(), c.opensMenu);
+        EXPECT_EQ (openedMenu (widget), c.opensMenu);
     }
 
     SCOPED_TRACE ("a push button without parameter ignores the menu click entirely");
     WidgetBench bench;
     bench.pushButton.mouseDown (mouseEvent (bench.pushButton, 5.0f, 5.0f, M (right)));
     bench.pushButton.mouseUp (mouseEvent (bench.pushButton, 5.0f, 5.0f, M (right)));
-    EXPECT_FALSE (dismissMenus());
+    EXPECT_FALSE (openedMenu (bench.pushButton));
     EXPECT_EQ (bench.clickCount (bench.pushButton), 0);
     EXPECT_FALSE (bench.pushButton.getToggleState());
+}
+} // namespace
+
+namespace
+{
+TEST (WidgetGestures, MomentaryButtonDrivesItsParameterToOneAndBackAndSurvivesDeletion)
+{
+    WidgetBench bench;
+    GestureRecorder recorder (bench.processor);
+    auto momentary = std::make_unique<tavrin::TavrinButton>();
+    bench.parent.addAndMakeVisible (*momentary);
+    momentary->setUpToggle (bench.processor.clip, makeSolidImage (20, 20, juce::Colours::grey), makeSolidImage (20, 20, juce::Colours::red), 0, 0);
+    momentary->setClickingTogglesState (false);
+    momentary->momentary = true;
+
+    momentary->mouseDown (mouseEvent (*momentary, 5.0f, 5.0f, M (left)));
+    momentary->mouseUp (mouseEvent (*momentary, 5.0f, 5.0f, M (left)));
+    const auto* clip = bench.processor.clip;
+    EXPECT_TRUE (guitest::pumpUntil ([&]
+                                     { return recorder.events.size() == 6; },
+                                     1000));
+    EXPECT_EQ (recorder.events, (Events{beginOf (clip), valueOf (clip, 1.0), endOf (clip), beginOf (clip), valueOf (clip, 0.0), endOf (clip)}));
+
+    // The release scheduled by a press must not touch a button deleted in the meantime.
+    recorder.events.clear();
+    momentary->mouseDown (mouseEvent (*momentary, 5.0f, 5.0f, M (left)));
+    momentary->mouseUp (mouseEvent (*momentary, 5.0f, 5.0f, M (left)));
+    momentary.reset();
+    pumpMessages (200);
+    EXPECT_EQ (recorder.events, (Events{beginOf (clip), valueOf (clip, 1.0), endOf (clip)}));
+}
+
+TEST (WidgetGestures, KnobFollowsTheParameterAgainAfterItsMenuWasOpened)
+{
+    WidgetBench bench;
+    bench.mixKnob.mouseDown (mouseEvent (bench.mixKnob, 10.0f, 10.0f, M (right)));
+    dismissMenus(); // the release went to the menu, never to the knob
+    bench.processor.mix->setValue (0.8f);
+    bench.mixKnob.refreshFromParameter();
+    EXPECT_FLOAT_EQ ((float) bench.mixKnob.getValue(), 0.8f);
 }
 } // namespace

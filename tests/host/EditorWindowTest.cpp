@@ -47,19 +47,15 @@ TEST_F (PluginEditorWindow, OpensAtTheSizeItReportsDrawsItsWindowAndClosesCleanl
 
     // The host's own magenta background shows only where the editor has not drawn (yet).
     int numBackground = -1;
-
-    for (int attempt = 0; attempt < 50 && numBackground != 0; ++attempt)
-    {
-        ASSERT_TRUE (session.pumpFor (100)) << session.error();
-        const auto image = session.capture();
-        ASSERT_FALSE (image.isEmpty()) << session.error();
-        numBackground = 0;
-
-        for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x)
-                numBackground += image.pixel (x, y) == EditorSession::windowBackground ? 1 : 0;
-    }
-
+    session.pumpUntil (
+        [&session, &numBackground]
+        {
+            const auto image = session.capture();
+            numBackground = image.isEmpty() ? -1 : image.countPixelsOf (EditorSession::windowBackground);
+            return numBackground == 0 || session.hasFailed();
+        },
+        5000);
+    ASSERT_FALSE (session.hasFailed()) << session.error();
     EXPECT_EQ (numBackground, 0) << "the editor left parts of its window undrawn";
 
     const auto path = screenshotPath ("editor-open.png");

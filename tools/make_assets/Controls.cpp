@@ -11,13 +11,6 @@ namespace
 const Colour amber (0xFFFFA726);
 const Colour amberCore (0xFFFFE2A8);
 
-Path rounded (Rectangle<float> r, float corner)
-{
-    Path p;
-    p.addRoundedRectangle (r, corner);
-    return p;
-}
-
 /** A dark anodised mounting plate with a chamfered edge, filling most of the image. */
 void paintBezel (Graphics& g, Rectangle<float> r, float corner)
 {
@@ -90,45 +83,52 @@ void paintScrewPair (Graphics& g, Point<float> a, Point<float> b, float r)
     drawScrew (g, a, r, 0.4f);
     drawScrew (g, b, r, 1.1f);
 }
-} // namespace
 
-Image slideSwitch (bool isOn)
+/** A slide switch on its plate: the half of the slot that the thumb has left shows the indicator
+    paint, lit amber when on. Horizontal switches are on to the right, vertical ones up. */
+struct SlideSwitchGeometry
 {
-    Image image (Image::ARGB, 112, 60, true);
+    int width, height;
+    Rectangle<float> plate;
+    Point<float> screwA, screwB;
+    float screwRadius;
+    Rectangle<float> slot;
+    float thumbLength;
+    bool isVertical;
+};
+
+Image slideSwitchImage (const SlideSwitchGeometry& s, bool isOn)
+{
+    Image image (Image::ARGB, s.width, s.height, true);
     Graphics g (image);
-    paintBezel (g, {3.0f, 3.0f, 104.0f, 52.0f}, 9.0f);
-    paintScrewPair (g, {13.0f, 29.0f}, {97.0f, 29.0f}, 4.5f);
-    const Rectangle<float> slot (23.0f, 15.0f, 64.0f, 28.0f);
+    paintBezel (g, s.plate, 9.0f);
+    paintScrewPair (g, s.screwA, s.screwB, s.screwRadius);
+    const auto slot = s.slot;
     paintSlot (g, slot, 5.0f, Colour (0xFF0C0C0D));
-    // The part of the slot the thumb has left shows its indicator: lit amber when on.
-    const auto exposed = Rectangle<float> (isOn ? slot.getX() + 4.0f : slot.getCentreX() + 2.0f, slot.getY() + 5.0f, slot.getWidth() * 0.5f - 6.0f, slot.getHeight() - 10.0f);
+    const bool thumbAtStart = s.isVertical ? isOn : !isOn;
+    auto rest = slot;
+    const auto firstHalf = s.isVertical ? rest.removeFromTop (slot.getHeight() * 0.5f) : rest.removeFromLeft (slot.getWidth() * 0.5f);
+    const auto exposed = (thumbAtStart ? rest : firstHalf).reduced (s.isVertical ? 5.0f : 4.0f, s.isVertical ? 3.0f : 5.0f);
     if (isOn)
         paintLitBand (g, exposed, 2.5f);
     else
         paintUnlitBand (g, exposed, 2.5f);
-    const float thumbWidth = 30.0f;
-    const auto thumb = Rectangle<float> (isOn ? slot.getRight() - thumbWidth - 1.0f : slot.getX() + 1.0f, slot.getY() - 3.0f, thumbWidth, slot.getHeight() + 6.0f);
-    paintThumb (g, thumb, true);
+    const float along = thumbAtStart ? 1.0f : (s.isVertical ? slot.getHeight() : slot.getWidth()) - s.thumbLength - 1.0f;
+    const auto thumb = s.isVertical ? Rectangle<float> (slot.getX() - 3.0f, slot.getY() + along, slot.getWidth() + 6.0f, s.thumbLength)
+                                    : Rectangle<float> (slot.getX() + along, slot.getY() - 3.0f, s.thumbLength, slot.getHeight() + 6.0f);
+    paintThumb (g, thumb, !s.isVertical);
     return image;
+}
+} // namespace
+
+Image slideSwitch (bool isOn)
+{
+    return slideSwitchImage ({112, 60, {3.0f, 3.0f, 104.0f, 52.0f}, {13.0f, 29.0f}, {97.0f, 29.0f}, 4.5f, {23.0f, 15.0f, 64.0f, 28.0f}, 30.0f, false}, isOn);
 }
 
 Image verticalSwitch (bool isUp)
 {
-    Image image (Image::ARGB, 68, 94, true);
-    Graphics g (image);
-    paintBezel (g, {3.0f, 3.0f, 60.0f, 86.0f}, 9.0f);
-    paintScrewPair (g, {33.0f, 12.0f}, {33.0f, 80.0f}, 4.0f);
-    const Rectangle<float> slot (19.0f, 22.0f, 28.0f, 48.0f);
-    paintSlot (g, slot, 5.0f, Colour (0xFF0C0C0D));
-    const auto exposed = Rectangle<float> (slot.getX() + 5.0f, isUp ? slot.getCentreY() + 2.0f : slot.getY() + 4.0f, slot.getWidth() - 10.0f, slot.getHeight() * 0.5f - 6.0f);
-    if (isUp)
-        paintLitBand (g, exposed, 2.5f);
-    else
-        paintUnlitBand (g, exposed, 2.5f);
-    const float thumbHeight = 24.0f;
-    const auto thumb = Rectangle<float> (slot.getX() - 3.0f, isUp ? slot.getY() + 1.0f : slot.getBottom() - thumbHeight - 1.0f, slot.getWidth() + 6.0f, thumbHeight);
-    paintThumb (g, thumb, false);
-    return image;
+    return slideSwitchImage ({68, 94, {3.0f, 3.0f, 60.0f, 86.0f}, {33.0f, 12.0f}, {33.0f, 80.0f}, 4.0f, {19.0f, 22.0f, 28.0f, 48.0f}, 24.0f, true}, isUp);
 }
 
 Image noiseBar (const Typefaces& faces, bool isOn)
@@ -136,12 +136,7 @@ Image noiseBar (const Typefaces& faces, bool isOn)
     Image image (Image::ARGB, 400, 42, true);
     Graphics g (image);
     const Rectangle<float> body (2.0f, 2.0f, 394.0f, 36.0f);
-    const auto outer = rounded (body, 8.0f);
-    drawSoftShadow (g, outer, Colours::black.withAlpha (0.5f), 5.0f, {1.5f, 2.5f});
-    g.setGradientFill (ColourGradient (Colour (0xFF505257), body.getTopLeft(), Colour (0xFF1B1C1E), body.getBottomRight(), false));
-    g.fillPath (outer);
-    g.setColour (Colours::black.withAlpha (0.75f));
-    g.strokePath (outer, PathStrokeType (1.0f));
+    drawRaisedBlock (g, body, 8.0f, Colour (0xFF505257), Colour (0xFF1B1C1E), 5.0f, {1.5f, 2.5f}, 0.5f);
 
     // A window of smoked glass with the lamp behind it.
     const auto window = body.reduced (6.0f, 6.0f);
@@ -159,7 +154,7 @@ Image noiseBar (const Typefaces& faces, bool isOn)
         g.fillPath (glass);
     }
     // The legend, printed on the back of the glass: dark on the lit lamp, dim amber when off.
-    const auto font = makeFont (faces.bold, 17.0f, 1.0f).withExtraKerningFactor (0.35f);
+    const auto font = makeFont (faces.bold, 19.0f, 1.0f).withExtraKerningFactor (0.4f);
     drawText (g, "NOISE", window.translated (0.0f, 0.5f), font, isOn ? Colour (0xFF3A1A02) : Colour (0xFF6B5236));
     // Glass reflection: the top-left light on a curved front.
     g.setGradientFill (ColourGradient (Colours::white.withAlpha (isOn ? 0.28f : 0.16f), window.getTopLeft(), Colours::transparentWhite, {window.getX(), window.getCentreY() + 2.0f}, false));
@@ -211,13 +206,7 @@ Image oversampleItem (const Typefaces& faces, const String& text)
 {
     Image image (Image::ARGB, 158, 50, true);
     Graphics g (image);
-    const Rectangle<float> body (1.0f, 1.0f, 155.0f, 47.0f);
-    const auto frame = rounded (body, 6.0f);
-    drawSoftShadow (g, frame, Colours::black.withAlpha (0.45f), 4.0f, {1.0f, 2.0f});
-    g.setGradientFill (ColourGradient (Colour (0xFF4D4F53), body.getTopLeft(), Colour (0xFF1C1D1F), body.getBottomRight(), false));
-    g.fillPath (frame);
-    g.setColour (Colours::black.withAlpha (0.8f));
-    g.strokePath (frame, PathStrokeType (1.0f));
+    drawRaisedBlock (g, {1.0f, 1.0f, 155.0f, 47.0f}, 6.0f, Colour (0xFF4D4F53), Colour (0xFF1C1D1F), 4.0f, {1.0f, 2.0f}, 0.45f);
 
     // The readout takes the left part; the switch of the box sits on the right part.
     const Rectangle<float> window (6.0f, 6.0f, 102.0f, 37.0f);
@@ -256,8 +245,18 @@ Image labelPlate (int width, int height, uint32 seed)
     const auto centre = Point<float> ((float) width * 0.5f, (float) height * 0.5f);
     const auto rotation = AffineTransform::rotation (-0.012217305f, centre.x, centre.y);
     const Rectangle<float> tape (3.0f, 3.5f, (float) width - 6.0f, (float) height - 8.0f);
+    // Cut from a roll: straight long edges, slightly ragged short ends.
+    Random random ((int64) seed);
     Path plate;
-    plate.addRoundedRectangle (tape, 2.0f);
+    plate.startNewSubPath (tape.getTopLeft());
+    plate.lineTo (tape.getTopRight());
+    for (float y = tape.getY() + 4.0f; y < tape.getBottom(); y += 4.0f)
+        plate.lineTo (tape.getRight() - random.nextFloat() * 1.6f, y);
+    plate.lineTo (tape.getBottomRight());
+    plate.lineTo (tape.getBottomLeft());
+    for (float y = tape.getBottom() - 4.0f; y > tape.getY(); y -= 4.0f)
+        plate.lineTo (tape.getX() + random.nextFloat() * 1.6f, y);
+    plate.closeSubPath();
     plate.applyTransform (rotation);
     drawSoftShadow (g, plate, Colours::black.withAlpha (0.5f), 3.0f, {0.8f, 1.6f});
 
@@ -269,8 +268,8 @@ Image labelPlate (int width, int height, uint32 seed)
         g.setGradientFill (ColourGradient (Colours::white.withAlpha (0.25f), tape.getTopLeft(), Colour (0xFF5A4A2A).withAlpha (0.2f), tape.getBottomRight(), false));
         g.fillRect (image.getBounds());
     }
-    g.setColour (Colour (0xFF6B5E45).withAlpha (0.55f));
-    g.strokePath (plate, PathStrokeType (1.0f));
+    // The paper's edge catches the light along the top and falls into shade along the bottom.
+    strokeBevel (g, plate, tape, 1.2f, Colours::white.withAlpha (0.7f), Colour (0xFF5B4E36).withAlpha (0.7f));
     return image;
 }
 

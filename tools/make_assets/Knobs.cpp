@@ -150,7 +150,48 @@ void paintKnob (Graphics& g, Point<float> c, const KnobLook& look, float angle)
     g.strokePath (pointer, stroke);
 }
 
-Image filmstrip (int frameWidth, int frameHeight, int numFrames, Point<float> centre, const KnobLook& look, const std::function<float (int)>& angleOf)
+/** A selector knob of black moulded plastic: a round base and a tapered pointer bar standing on
+    it, with a white line inlaid along the bar's nose. */
+void paintPointerKnob (Graphics& g, Point<float> c, float length, float angle)
+{
+    const float baseRadius = length * 0.6f;
+    const auto base = circle (c, baseRadius);
+    Path bar;
+    bar.startNewSubPath (length, -length * 0.09f);
+    bar.lineTo (length, length * 0.09f);
+    bar.lineTo (-length * 0.62f, length * 0.2f);
+    bar.lineTo (-length * 0.62f, -length * 0.2f);
+    bar.closeSubPath();
+    bar = bar.createPathWithRoundedCorners (length * 0.08f);
+    bar.applyTransform (AffineTransform::rotation (angle).translated (c));
+    Path all (base);
+    all.addPath (bar);
+
+    drawSoftShadow (g, all, Colours::black.withAlpha (0.5f), length * 0.2f, {length * 0.06f, length * 0.12f});
+    drawSoftShadow (g, all, Colours::black.withAlpha (0.45f), length * 0.05f, {length * 0.02f, length * 0.04f});
+    const auto area = all.getBounds();
+    g.setGradientFill (ColourGradient (Colour (0xFF3C3D40), c.translated (-baseRadius, -baseRadius), Colour (0xFF0E0F10), c.translated (baseRadius, baseRadius), false));
+    g.fillPath (base);
+    strokeBevel (g, base, area, jmax (1.0f, length * 0.03f), Colours::white.withAlpha (0.3f), Colours::black.withAlpha (0.7f));
+
+    // The bar throws a short shadow on the base, then its own lit-to-shaded top.
+    drawSoftShadow (g, bar, Colours::black.withAlpha (0.6f), length * 0.05f, {length * 0.03f, length * 0.05f});
+    g.setGradientFill (ColourGradient (Colour (0xFF55575B), area.getTopLeft(), Colour (0xFF131415), area.getBottomRight(), false));
+    g.fillPath (bar);
+    g.setGradientFill (ColourGradient (Colours::white.withAlpha (0.2f), c.translated (-length * 0.4f, -length * 0.45f), Colours::transparentWhite, c.translated (length * 0.2f, length * 0.2f), true));
+    g.fillPath (bar);
+    strokeBevel (g, bar, area, jmax (1.0f, length * 0.028f), Colours::white.withAlpha (0.4f), Colours::black.withAlpha (0.75f));
+
+    Path inlay;
+    inlay.startNewSubPath (polar (c, length * 0.3f, angle));
+    inlay.lineTo (polar (c, length * 0.88f, angle));
+    g.setColour (Colours::black.withAlpha (0.6f));
+    g.strokePath (inlay, PathStrokeType (length * 0.09f, PathStrokeType::curved, PathStrokeType::rounded));
+    g.setColour (Colour (0xFFF3EFE6));
+    g.strokePath (inlay, PathStrokeType (length * 0.06f, PathStrokeType::curved, PathStrokeType::rounded));
+}
+
+Image filmstrip (int frameWidth, int frameHeight, int numFrames, const std::function<void (Graphics&, int)>& paintFrame)
 {
     Image strip (Image::ARGB, frameWidth, frameHeight * numFrames, true);
     for (int k = 0; k < numFrames; ++k)
@@ -158,12 +199,27 @@ Image filmstrip (int frameWidth, int frameHeight, int numFrames, Point<float> ce
         Image frame (Image::ARGB, frameWidth, frameHeight, true);
         {
             Graphics g (frame);
-            paintKnob (g, centre, look, angleOf (k));
+            paintFrame (g, k);
         }
         Graphics g (strip);
         g.drawImageAt (frame, 0, k * frameHeight);
     }
     return strip;
+}
+
+/** A fluted skirt under a turned metal cap, the pointer painted on the cap and on the skirt. */
+KnobLook cappedLook (float skirtRadius, float capRadius, int numFlutes, float pointerInner, float pointerOuter, float pointerWidth)
+{
+    KnobLook look;
+    look.skirtRadius = skirtRadius;
+    look.capRadius = capRadius;
+    look.numFlutes = numFlutes;
+    look.pointerInner = pointerInner;
+    look.pointerOuter = pointerOuter;
+    look.pointerWidth = pointerWidth;
+    look.skirtMarkInner = skirtRadius * 0.82f;
+    look.skirtMarkOuter = skirtRadius * 0.945f;
+    return look;
 }
 
 KnobLook bareLook (float radius)
@@ -194,51 +250,33 @@ float sweepAngle (int frame, int numFrames)
 
 Image bigKnobStrip()
 {
-    KnobLook look;
-    look.skirtRadius = 196.0f;
-    look.capRadius = 146.0f;
-    look.numFlutes = 44;
-    look.skirtColour = Colour (0xFF2A2B2D);
-    look.capColour = Colour (0xFFC4C5C6);
-    look.pointerInner = 58.0f;
-    look.pointerOuter = 128.0f;
-    look.pointerWidth = 9.0f;
-    look.skirtMarkInner = 160.0f;
-    look.skirtMarkOuter = 186.0f;
-    return filmstrip (522, 516, 11, {261.0f, 258.0f}, look, [] (int k)
-                      { return selectorAngle (k, 11); });
+    const auto look = cappedLook (196.0f, 146.0f, 44, 58.0f, 128.0f, 9.0f);
+    return filmstrip (522, 516, 11, [look] (Graphics& g, int k)
+                      { paintKnob (g, {261.0f, 258.0f}, look, selectorAngle (k, 11)); });
 }
 
 Image smallKnobStrip()
 {
-    KnobLook look;
-    look.skirtRadius = 50.0f;
-    look.capRadius = 35.0f;
-    look.numFlutes = 24;
-    look.pointerInner = 12.0f;
-    look.pointerOuter = 30.0f;
-    look.pointerWidth = 4.0f;
-    look.skirtMarkInner = 41.0f;
-    look.skirtMarkOuter = 47.0f;
-    return filmstrip (152, 138, 129, {76.0f, 69.0f}, look, [] (int k)
-                      { return sweepAngle (k, 129); });
+    const auto look = cappedLook (50.0f, 35.0f, 24, 12.0f, 30.0f, 4.0f);
+    return filmstrip (152, 138, 129, [look] (Graphics& g, int k)
+                      { paintKnob (g, {76.0f, 69.0f}, look, sweepAngle (k, 129)); });
 }
 
 Image bigBareStrip()
 {
-    return filmstrip (106, 106, 11, {53.0f, 53.0f}, bareLook (43.0f), [] (int k)
-                      { return selectorAngle (k, 11); });
+    return filmstrip (106, 106, 11, [] (Graphics& g, int k)
+                      { paintPointerKnob (g, {53.0f, 53.0f}, 44.0f, selectorAngle (k, 11)); });
 }
 
 Image mediumBareStrip()
 {
-    return filmstrip (94, 90, 129, {47.0f, 45.0f}, bareLook (36.0f), [] (int k)
-                      { return sweepAngle (k, 129); });
+    return filmstrip (94, 90, 129, [] (Graphics& g, int k)
+                      { paintKnob (g, {47.0f, 45.0f}, bareLook (36.0f), sweepAngle (k, 129)); });
 }
 
 Image smallBareStrip()
 {
-    return filmstrip (76, 72, 129, {38.0f, 36.0f}, bareLook (28.0f), [] (int k)
-                      { return sweepAngle (k, 129); });
+    return filmstrip (76, 72, 129, [] (Graphics& g, int k)
+                      { paintKnob (g, {38.0f, 36.0f}, bareLook (28.0f), sweepAngle (k, 129)); });
 }
 } // namespace assets

@@ -165,7 +165,7 @@ Image spunMetal (int size, Colour base, float lobeStrength, uint32 seed)
             const auto ring = (size_t) jlimit (0, size + 1, (int) r);
             const float lobes = std::pow (std::abs (std::cos (phi - lightAngle)), 6.0f);
             const float facing = std::cos (phi - lightAngle);
-            const float k = 1.0f + lobeStrength * (lobes * (facing > 0 ? 1.0f : 0.55f) - 0.35f) + 0.025f * rings[ring] - 0.06f * (dx + dy) / (float) size;
+            const float k = 1.0f + lobeStrength * (lobes * (facing > 0 ? 1.0f : 0.55f) - 0.35f) + 0.02f * rings[ring] - 0.06f * (dx + dy) / (float) size;
             data.setPixelColour (x, y, Colour::fromFloatRGBA (jlimit (0.0f, 1.0f, base.getFloatRed() * k), jlimit (0.0f, 1.0f, base.getFloatGreen() * k), jlimit (0.0f, 1.0f, base.getFloatBlue() * k), 1.0f));
         }
     return image;
@@ -217,6 +217,23 @@ void drawText (Graphics& g, const String& text, Rectangle<float> box, const Font
     g.setFont (font);
     g.setColour (colour);
     g.drawText (text, box, justification, false);
+}
+
+void drawRaisedBlock (Graphics& g, Rectangle<float> r, float corner, Colour lit, Colour shaded, float shadowRadius, Point<float> shadowOffset, float shadowAlpha)
+{
+    const auto block = rounded (r, corner);
+    drawSoftShadow (g, block, Colours::black.withAlpha (shadowAlpha), shadowRadius, shadowOffset);
+    g.setGradientFill (ColourGradient (lit, r.getTopLeft(), shaded, r.getBottomRight(), false));
+    g.fillPath (block);
+    g.setColour (Colours::black.withAlpha (0.75f));
+    g.strokePath (block, PathStrokeType (1.0f));
+}
+
+Path rounded (Rectangle<float> r, float corner)
+{
+    Path p;
+    p.addRoundedRectangle (r, corner);
+    return p;
 }
 
 Path circle (Point<float> centre, float r)

@@ -72,6 +72,10 @@ void drawScrew (juce::Graphics& g, juce::Point<float> centre, float r, float slo
 void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, const juce::Font& font, juce::Colour colour,
                juce::Justification justification = juce::Justification::centred);
 
+/** A moulded or machined block standing on its surface: soft shadow, lit-to-shaded fill, dark outline. */
+void drawRaisedBlock (juce::Graphics& g, juce::Rectangle<float> r, float corner, juce::Colour lit, juce::Colour shaded, float shadowRadius, juce::Point<float> shadowOffset, float shadowAlpha);
+
+juce::Path rounded (juce::Rectangle<float> r, float corner);
 juce::Path circle (juce::Point<float> centre, float r);
 juce::Point<float> polar (juce::Point<float> centre, float r, float angle);
 } // namespace assets

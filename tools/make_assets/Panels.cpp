@@ -31,13 +31,6 @@ float px (float v)
 const Rectangle<float> viewLegendArea (194.0f, 504.0f, 94.0f, 13.5f);
 const Colour legendPaint (0xFF6F7173);
 
-Path rounded (Rectangle<float> r, float corner)
-{
-    Path p;
-    p.addRoundedRectangle (r, corner);
-    return p;
-}
-
 /** The dark strip under the logo, the product name and the two control groups. */
 void paintTopBar (Graphics& g)
 {
@@ -121,8 +114,8 @@ void paintFrontDial (Graphics& g)
     const auto c = L::bigKnobCentre;
     // The machined well the knob sits in.
     const auto well = circle (px (c), px (104.0f));
-    g.setColour (Colour (0xFFB4B2AC));
-    g.fillPath (well);
+    const float wellRadius = px (104.0f);
+    fillWithImage (g, well, spunMetal ((int) (wellRadius * 2.0f) + 2, Colour (0xFFB8B6B0), 0.1f, 505), px (c.x) - wellRadius - 1.0f, px (c.y) - wellRadius - 1.0f);
     drawInnerShadow (g, well, Colours::black.withAlpha (0.45f), px (5.0f), {px (1.2f), px (2.2f)});
     strokeBevel (g, circle (px (c), px (104.0f) + 1.5f), px (Rectangle<float> (c.x - 104, c.y - 104, 208, 208)), 2.4f, Colours::black.withAlpha (0.4f), Colours::white.withAlpha (0.85f));
     // One tick per choice, where the pointer stops, and a dot between each pair.
@@ -430,10 +423,7 @@ struct Board
             g.fillRect (px (Rectangle<float> (r.getRight(), y - 0.8f, 3.0f, 1.6f)));
         }
         silkOutline (rounded (r.expanded (4.5f, 1.5f), 0.5f), 0.6f);
-        const auto body = rounded (px (r), px (0.8f));
-        drawSoftShadow (g, body, Colours::black.withAlpha (0.6f), 5.0f, {1.8f, 3.0f});
-        g.setGradientFill (ColourGradient (Colour (0xFF3A3B3D), px (r.getTopLeft()), Colour (0xFF161718), px (r.getBottomRight()), false));
-        g.fillPath (body);
+        drawRaisedBlock (g, px (r), px (0.8f), Colour (0xFF3A3B3D), Colour (0xFF161718), 5.0f, {1.8f, 3.0f}, 0.6f);
         g.setColour (Colours::white.withAlpha (0.12f));
         g.strokePath (rounded (px (r).reduced (1.5f), px (0.6f)), PathStrokeType (1.0f));
         Path notch;
@@ -545,7 +535,7 @@ void paintCircuit (Graphics& g, const Typefaces& faces)
     const Rectangle<float> boardArea (7.0f, 52.0f, 466.0f, 538.0f);
     const auto board = rounded (px (boardArea), px (5.0f));
     drawSoftShadow (g, board, Colours::black.withAlpha (0.7f), 14.0f, {4.0f, 7.0f});
-    auto mask = brushedSurface ((int) px (boardArea.getWidth()), (int) px (boardArea.getHeight()), Colour (0xFF2F6A45), 0.006f, 0.02f, 4242);
+    auto mask = brushedSurface ((int) px (boardArea.getWidth()), (int) px (boardArea.getHeight()), Colour (0xFF2F6A45), 0.006f, 0.008f, 4242);
     fillWithImage (g, board, mask, px (boardArea.getX()), px (boardArea.getY()));
     strokeBevel (g, rounded (px (boardArea).reduced (1.0f), px (5.0f)), px (boardArea), 2.0f, Colours::white.withAlpha (0.25f), Colours::black.withAlpha (0.5f));
     {
@@ -622,6 +612,19 @@ void paintCircuit (Graphics& g, const Typefaces& faces)
     {
         const auto c = selectorCentre();
         b.silkOutline (circle (c, 31.0f), 0.8f);
+        // The rotary switch under the knob: its metal body and the nut that holds it.
+        const auto cp = px (c);
+        const float bodyRadius = px (25.0f);
+        drawSoftShadow (g, circle (cp, bodyRadius), Colours::black.withAlpha (0.6f), px (4.0f), {px (1.5f), px (2.5f)});
+        fillWithImage (g, circle (cp, bodyRadius), spunMetal ((int) (bodyRadius * 2.0f) + 2, Colour (0xFFA9ACAF), 0.3f, 321), cp.x - bodyRadius - 1.0f, cp.y - bodyRadius - 1.0f);
+        strokeBevel (g, circle (cp, bodyRadius - 1.0f), {cp.x - bodyRadius, cp.y - bodyRadius, 2 * bodyRadius, 2 * bodyRadius}, 2.0f, Colours::white.withAlpha (0.6f), Colours::black.withAlpha (0.6f));
+        Path nut;
+        nut.addPolygon (cp, 6, px (17.0f), 0.3f);
+        drawSoftShadow (g, nut, Colours::black.withAlpha (0.5f), px (1.5f), {px (0.6f), px (1.0f)});
+        g.setGradientFill (ColourGradient (Colour (0xFFE2E4E6), cp.translated (-px (14.0f), -px (14.0f)), Colour (0xFF6E7174), cp.translated (px (14.0f), px (14.0f)), false));
+        g.fillPath (nut);
+        g.setColour (Colours::black.withAlpha (0.45f));
+        g.strokePath (nut, PathStrokeType (1.0f));
         for (int k = 0; k < 11; ++k)
         {
             const float angle = selectorAngle (k, 11);
@@ -638,7 +641,7 @@ void paintCircuit (Graphics& g, const Typefaces& faces)
     b.silkOutline (rounded (L::bandBypassSwitch.expanded (3.0f), 2.0f));
     b.silkOutline (rounded (L::viewSwitch.expanded (3.0f), 2.0f));
     // Light fields under the dark captions that the editor prints on the board.
-    b.silkBlock (L::oversamplingCaption.reduced (2.0f, 5.0f));
+    b.silkBlock (L::oversamplingCaption.reduced (0.0f, 5.0f));
     b.silkBlock (L::viewCaption.reduced (18.0f, 5.0f));
 
     // Top row: power supply, connector, chips.
@@ -656,10 +659,7 @@ void paintCircuit (Graphics& g, const Typefaces& faces)
     {
         const Rectangle<float> relay (322.0f, 62.0f, 42.0f, 34.0f);
         b.taken.push_back (relay.expanded (4.0f, 10.0f));
-        const auto body = rounded (px (relay), px (1.5f));
-        drawSoftShadow (g, body, Colours::black.withAlpha (0.6f), 8.0f, {3.0f, 5.0f});
-        g.setGradientFill (ColourGradient (Colour (0xFF3C6FB0), px (relay.getTopLeft()), Colour (0xFF1E3C66), px (relay.getBottomRight()), false));
-        g.fillPath (body);
+        drawRaisedBlock (g, px (relay), px (1.5f), Colour (0xFF3C6FB0), Colour (0xFF1E3C66), 8.0f, {3.0f, 5.0f}, 0.6f);
         g.setColour (Colours::white.withAlpha (0.2f));
         g.strokePath (rounded (px (relay).reduced (2.0f), px (1.0f)), PathStrokeType (1.2f));
         drawText (g, "K1  12V", px (relay.reduced (3.0f)), makeFont (faces.bold, px (6.0f)), Colour (0xFFDDE6F2));
@@ -740,7 +740,7 @@ Image frontPanel (const Typefaces&)
     Image image (Image::ARGB, panelPixelsWide, panelPixelsHigh, true);
     Graphics g (image);
     const auto panel = px (Rectangle<float> (0, L::topBarHeight, L::panelWidth, L::panelHeight - L::topBarHeight));
-    auto surface = brushedSurface (panelPixelsWide, panelPixelsHigh, Colour (0xFFC9C7C0), 0.028f, 0.012f, 1001);
+    auto surface = brushedSurface (panelPixelsWide, panelPixelsHigh, Colour (0xFFC9C7C0), 0.028f, 0.005f, 1001);
     g.drawImageAt (surface, 0, 0);
     paintPanelEdge (g, panel);
 
@@ -749,6 +749,14 @@ Image frontPanel (const Typefaces&)
     paintFrontDial (g);
 
     // Legend windows behind the lit or unlit switch labels.
+    // Printed frames that group each switch with its legends and caption.
+    for (auto group : {Rectangle<float> (388.0f, 63.5f, 80.0f, 70.0f), Rectangle<float> (188.0f, 498.5f, 106.0f, 70.0f)})
+    {
+        g.setColour (Colours::white.withAlpha (0.5f));
+        g.drawRoundedRectangle (px (group).translated (0.8f, 1.2f), px (6.0f), px (0.7f));
+        g.setColour (Colour (0xFF26282A).withAlpha (0.6f));
+        g.drawRoundedRectangle (px (group), px (6.0f), px (0.7f));
+    }
     paintLegendWindow (g, {395.0f, 69.0f, 66.0f, 13.5f}, legendPaint);
     paintLegendWindow (g, viewLegendArea, legendPaint);
 
@@ -765,7 +773,7 @@ Image circuitBoard (const Typefaces& faces)
 {
     Image image (Image::ARGB, panelPixelsWide, panelPixelsHigh, true);
     Graphics g (image);
-    auto chassis = brushedSurface (panelPixelsWide, panelPixelsHigh, Colour (0xFF3B3D40), 0.035f, 0.02f, 2002);
+    auto chassis = brushedSurface (panelPixelsWide, panelPixelsHigh, Colour (0xFF3B3D40), 0.035f, 0.008f, 2002);
     g.drawImageAt (chassis, 0, 0);
     paintCircuit (g, faces);
     paintTopBar (g);

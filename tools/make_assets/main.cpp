@@ -181,7 +181,7 @@ struct Preview
     {
         Image im (Image::ARGB, 480, 595, true);
         Graphics g (im);
-        g.setImageResamplingQuality (Graphics::highResamplingQuality);
+        g.setImageResamplingQuality (Graphics::mediumResamplingQuality); // as the editor draws them
         image (g, "bg_ui.png", {0, 0, 480, 595});
         const int smallFrames[] = {0, 64, 100, 128};
         for (size_t i = 0; i < layout::smallKnobs.size(); ++i)
@@ -205,7 +205,7 @@ struct Preview
     {
         Image im (Image::ARGB, 480, 595, true);
         Graphics g (im);
-        g.setImageResamplingQuality (Graphics::highResamplingQuality);
+        g.setImageResamplingQuality (Graphics::mediumResamplingQuality); // as the editor draws them
         image (g, "bg_inside.png", {0, 0, 480, 595});
         frame (g, "big_bare.png", 11, 3, layout::bigBare);
         frame (g, "small_bare.png", 129, 40, layout::impedanceKnob);

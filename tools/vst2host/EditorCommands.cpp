@@ -277,13 +277,11 @@ bool timeOpen (EditorSession& session, double& openMs, double& paintMs)
         if (image.isEmpty())
             return false;
 
-        for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x)
-                if (image.pixel (x, y) != EditorSession::windowBackground)
-                {
-                    paintMs = milliseconds (start, Clock::now());
-                    return true;
-                }
+        if (image.countPixelsOf (EditorSession::windowBackground) < image.width * image.height)
+        {
+            paintMs = milliseconds (start, Clock::now());
+            return true;
+        }
 
         if (!session.pumpOnce())
             return false;
@@ -413,6 +411,8 @@ int runEditor (Vst2Plugin& plugin, const EditorOptions& options)
         std::printf ("screenshot: %s\n", options.screenshotPath.c_str());
     }
 
+    session.windowSize (width, height);
+    std::printf ("window_at_close: %d x %d\n", width, height);
     session.stopAudio();
     session.close();
 

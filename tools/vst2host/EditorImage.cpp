@@ -38,6 +38,17 @@ uint32_t EditorImage::pixel (int x, int y) const noexcept
     return (uint32_t (p[0]) << 16) | (uint32_t (p[1]) << 8) | uint32_t (p[2]);
 }
 
+int EditorImage::countPixelsOf (uint32_t colour) const
+{
+    int count = 0;
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            count += pixel (x, y) == colour ? 1 : 0;
+
+    return count;
+}
+
 int EditorImage::countDifferentPixels (const EditorImage& other, int tolerance) const
 {
     if (width != other.width || height != other.height || rgb.size() != other.rgb.size())

@@ -16,6 +16,9 @@ struct EditorImage
     /** 0xRRGGBB at (x, y); 0 outside the image. */
     uint32_t pixel (int x, int y) const noexcept;
 
+    /** How many pixels are exactly this 0xRRGGBB colour. */
+    int countPixelsOf (uint32_t colour) const;
+
     /** Pixels where any channel differs by more than tolerance; every pixel when the sizes differ. */
     int countDifferentPixels (const EditorImage& other, int tolerance = 0) const;
 

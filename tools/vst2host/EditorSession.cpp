@@ -376,8 +376,9 @@ bool EditorSession::open()
 
     {
         StepScope step (hostStep, "effEditOpen");
-        plugin.openEditor (window);
+        // Set first: the plug-in may ask for its size from inside effEditOpen.
         isEditorOpen = true;
+        plugin.openEditor (window);
     }
 
     // The plug-in may have put its own handlers in place while opening.
@@ -504,6 +505,22 @@ bool EditorSession::pumpFor (int milliseconds)
     return true;
 }
 
+bool EditorSession::pumpUntil (const std::function<bool()>& isDone, int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds (std::max (timeoutMs, 0));
+
+    while (!isDone())
+    {
+        if (Clock::now() >= deadline)
+            return false;
+
+        if (!pumpFor (1000 / idleRateHz))
+            return false;
+    }
+
+    return !hasFailed();
+}
+
 bool EditorSession::settle (int milliseconds)
 {
     XFlush (x->display);
@@ -521,7 +538,7 @@ bool EditorSession::canSendInput()
     return x->hasXTest || fail ("the X server has no XTEST extension, so no input can be sent");
 }
 
-bool EditorSession::pointerAt (int px, int py, int& rootX, int& rootY)
+bool EditorSession::pointerAt (int px, int py, int& rootX, int& rootY, bool mustBeInside)
 {
     if (!canSendInput())
         return false;
@@ -531,19 +548,24 @@ bool EditorSession::pointerAt (int px, int py, int& rootX, int& rootY)
     if (!windowSize (width, height))
         return false;
 
-    if (px < 0 || py < 0 || px >= width || py >= height)
-        return fail (format ("the point %d, %d is outside the window (%d x %d)", px, py, width, height));
-
     Window child = 0;
     XTranslateCoordinates (x->display, window, x->root, px, py, &rootX, &rootY, &child);
+
+    if (mustBeInside && (px < 0 || py < 0 || px >= width || py >= height))
+        return fail (format ("the point %d, %d is outside the window (%d x %d)", px, py, width, height));
+
+    // A drag may leave the window, but the pointer cannot leave the screen.
+    if (rootX < 0 || rootY < 0 || rootX >= DisplayWidth (x->display, x->screen) || rootY >= DisplayHeight (x->display, x->screen))
+        return fail (format ("the point %d, %d is off the screen", px, py));
+
     return true;
 }
 
-bool EditorSession::move (int px, int py)
+bool EditorSession::move (int px, int py, bool mustBeInside)
 {
     int rootX = 0, rootY = 0;
 
-    if (!pointerAt (px, py, rootX, rootY))
+    if (!pointerAt (px, py, rootX, rootY, mustBeInside))
         return false;
 
     XTestFakeMotionEvent (x->display, x->screen, rootX, rootY, CurrentTime);
@@ -597,7 +619,7 @@ bool EditorSession::drag (int fromX, int fromY, int toX, int toY, int modifiers,
     {
         const auto along = static_cast<double> (step) / steps;
 
-        if (!move (fromX + static_cast<int> (std::lround ((toX - fromX) * along)), fromY + static_cast<int> (std::lround ((toY - fromY) * along))))
+        if (!move (fromX + static_cast<int> (std::lround ((toX - fromX) * along)), fromY + static_cast<int> (std::lround ((toY - fromY) * along)), false))
             return false;
     }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -103,17 +104,24 @@ public:
 
     /** Runs the event loop (X events, effEditIdle at the idle rate) for the given time. */
     bool pumpFor (int milliseconds);
+    /** Runs the event loop until isDone() answers true (checked between rounds), for at most
+        timeoutMs; false on the timeout or a failure. E.g. until the plug-in sent three gestures:
+        `session.pumpUntil ([&] { return session.gestures().size() >= 3; }, 1000)`. */
+    bool pumpUntil (const std::function<bool()>& isDone, int timeoutMs);
     /** One round of the loop: pending X events, a resize the plug-in asked for, one effEditIdle. */
     bool pumpOnce();
 
     /** Moves the pointer; a plain click; a double click; a press, steps moves and a release; wheel
-        steps (positive: away from the user, as scrolling up). Coordinates are in the window. */
-    bool move (int x, int y);
+        steps (positive: away from the user, as scrolling up). Coordinates are in the window; only
+        a drag may end outside it (on the screen still), as a drag past the window's edge does. */
+    bool move (int x, int y, bool mustBeInside = true);
     bool click (int x, int y, Button button = Button::left, int modifiers = noModifier);
     bool doubleClick (int x, int y, Button button = Button::left, int modifiers = noModifier);
     bool drag (int fromX, int fromY, int toX, int toY, int modifiers = noModifier, int steps = 12, Button button = Button::left);
     bool wheel (int x, int y, int steps, int modifiers = noModifier);
-    /** Presses and releases one key by its X keysym name ("Return", "Escape", "a", "F1"). */
+    /** Presses and releases one key by its X keysym name ("Return", "Escape", "a", "F1"). Keys go
+        where X sends them: to the window that took the focus, else the one under the pointer, so
+        click a text field before typing into it. */
     bool key (const std::string& keysymName, int modifiers = noModifier);
     /** Types printable ASCII text, one key press per character. */
     bool typeText (const std::string& text);
@@ -155,7 +163,7 @@ private:
     bool checkXErrors (const char* during);
     bool ensureDisplay();
     bool canSendInput();
-    bool pointerAt (int x, int y, int& rootX, int& rootY);
+    bool pointerAt (int x, int y, int& rootX, int& rootY, bool mustBeInside);
     bool pressModifiers (int modifiers, bool isDown);
     bool pressButton (Button button, bool isDown);
     bool sendKeysym (unsigned long keysym, int modifiers, const std::string& name);

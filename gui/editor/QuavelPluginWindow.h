@@ -1,0 +1,202 @@
+#pragma once
+
+#include "PanelLayout.h"
+#include "SettingsStore.h"
+#include "SharedData.h"
+#include "SwitchSideLabel.h"
+
+#include "ClickArea.h"
+#include "LoadingOverlay.h"
+#include "TavrinBox.h"
+#include "TavrinButton.h"
+#include "TavrinKnob.h"
+#include "TavrinLabel.h"
+#include "LabelFontLookAndFeel.h"
+#include "TavrinTypefaces.h"
+#include "WidgetMessages.h"
+#include "TavrinTopBox.h"
+
+#include <juce_opengl/juce_opengl.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <vector>
+#include <memory>
+
+class Quavel;
+class QuavelEditor;
+
+/** Image scale 2 and half the image's size at its position; the hidden lock icon goes to the
+    button's parent at (x + 2, y + 2), or into the button when it has none. */
+void setUpButtonAtHalfScale (tavrin::TavrinButton& button);
+
+/** Indices of QuavelPluginWindow::topBarImages. */
+namespace TopBarImage
+{
+constexpr size_t prevOn = 0, prevOff = 1, nextOn = 2, nextOff = 3, saveOn = 4, saveOff = 5, deleteOn = 6, deleteOff = 7,
+                 randomOn = 8, randomOff = 9, bellOn = 10, bellOff = 11, moreOn = 12, moreOff = 13, bypassOn = 14, bypassOff = 15;
+} // namespace TopBarImage
+
+/**
+    The whole 480 x 595 panel in design units: top bar, both views, their widgets, labels and
+    plates. It listens to every widget, turns widget actions into parameter gestures and keeps
+    the widgets in step with the processor through a 55 ms refresh. Message thread only.
+
+    The top bar's own controls (initTopBar's buttons, browser and menus) and the options menu
+    are built in QuavelPluginWindowTopBar.cpp and QuavelPluginWindowOptionsMenu.cpp.
+*/
+class QuavelPluginWindow : public juce::Component,
+                           public juce::MultiTimer,
+                           public juce::Slider::Listener,
+                           public juce::Button::Listener,
+                           public juce::ComboBox::Listener,
+                           public juce::ChangeListener,
+                           public juce::ActionListener,
+                           public juce::OpenGLRenderer
+{
+public:
+    QuavelPluginWindow (Quavel& processor, QuavelEditor& editor);
+    ~QuavelPluginWindow() override;
+
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+
+    void newOpenGLContextCreated() override {}
+    void openGLContextClosing() override {}
+    void renderOpenGL() override {}
+
+    void timerCallback (int timerID) override;
+    void sliderValueChanged (juce::Slider*) override;
+    void sliderDragStarted (juce::Slider*) override;
+    void sliderDragEnded (juce::Slider*) override;
+    void buttonClicked (juce::Button*) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void actionListenerCallback (const juce::String& message) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+
+    /** Re-derives the panel images with the processor's brightness and contrast behind the
+        loading overlay, then rebuilds the top bar and the panel on the message thread. */
+    void updateGraphics();
+    /** The top bar and the panel built again from the store's current images. */
+    void rebuild();
+
+    // Builders, in the order the constructor runs them.
+    void loadImages();
+    void initTopBar();
+    void initUI();
+    void initMorePopupMenu();
+
+    /** Applies the view and the "Noise" switch to the two view lists. */
+    void refreshViewVisibility();
+    /** Recolours the switch labels whose source changed since the last call, or all. */
+    void refreshLabelColours (bool force);
+    /** Rewrites the processor's locked list from the widgets' lock flags. */
+    void collectLockedParameters();
+    /** Sets every widget's lock flag to exactly what the processor's list says. */
+    void applyLockedParameters();
+
+    /** The view change of the FRONT/CIRCUIT labels and the view switch. */
+    void setCircuitView (bool shouldShowCircuit);
+
+    /** Loads a preset file (honouring the locks) and brings every widget and label up to date. */
+    void loadPresetAndRefresh (const juce::String& fullPath);
+
+    static constexpr int refreshTimerId = 0;
+    static constexpr int overlayFrameMs = 350;
+
+    /** The plate labels' look-and-feel: the embedded typewriter face for every font, also as
+        its default sans-serif typeface. */
+    class CustomLabelFontLookAndFeel : public tavrin::LabelFontLookAndFeel
+    {
+    public:
+        CustomLabelFontLookAndFeel() { setDefaultSansSerifTypeface (tavrin::TavrinTypefaces::typewriter()); }
+    };
+
+    juce::OpenGLContext openGLContext;
+    tavrin::LoadingOverlay loadingOverlay;
+    // The about and notification panels (aboutWindow, notificationWindow) are added here by
+    // their own builders.
+
+    juce::ImageComponent frontBackground, circuitBackground;
+    juce::PopupMenu linksMenu;
+    juce::PopupMenu optionsMenu;
+    std::array<juce::Image, 16> topBarImages;
+    juce::Label productNameLabel;
+    std::unique_ptr<juce::Drawable> logo;
+    tavrin::TavrinTopBox presetTopBox, settingsTopBox;
+    // notificationBadge and presetBrowser belong to the top bar's builder.
+    tavrin::TavrinButton linksButton, prevPresetButton, nextPresetButton, savePresetButton, deletePresetButton,
+        randomizerButton, notificationsButton, optionsButton, bypassButton;
+
+    juce::Array<tavrin::TavrinKnob*> knobs;
+    tavrin::TavrinKnob frontFrequencyKnob{""}, inputKnob{""}, outputKnob{""}, mixKnob{""}, artefactsKnob{""},
+        circuitFrequencyKnob{""}, impedanceKnob{""}, noiseVolumeKnob{""};
+    std::array<tavrin::TavrinKnob, PanelLayout::numBands> bandKnobs;
+    juce::Array<tavrin::TavrinButton*> buttons;
+    tavrin::TavrinButton viewSwitch, softClipSwitch, noiseSwitch, bandBypassSwitch;
+    tavrin::TavrinBox oversamplingBox;
+    tavrin::TavrinButton oversamplingSwitch;
+    juce::Array<juce::Component*> frontComponents, circuitComponents;
+    juce::ImageComponent impedancePlate, bandOnePlate, noiseVolumePlate, bandBypassPlate;
+    CustomLabelFontLookAndFeel labelLookAndFeel;
+    juce::OwnedArray<TavrinLabel> captionLabels, smallCaptionLabels, plateLabels, switchLabels;
+    TavrinLabel* softClipOffLabel = nullptr;
+    TavrinLabel* softClipOnLabel = nullptr;
+    TavrinLabel* frontLabel = nullptr;
+    TavrinLabel* circuitLabel = nullptr;
+    int shownSoftClip = -1, shownCircuitView = -1, noiseVolumeShown = -1;
+    std::array<tavrin::ClickArea, PanelLayout::numBandLabels> bandClickAreas;
+    std::array<TavrinLabel, PanelLayout::numBandLabels> bandLabels;
+    int selectedBandIndex = -1;
+    juce::Colour litLabelColour{PanelLayout::Colours::litLabel};
+    juce::Colour unlitLabelColour{PanelLayout::Colours::unlitLabel};
+    TavrinLabel* noiseVolumeLabel = nullptr;
+    TavrinLabel* bandBypassOnLabel = nullptr;
+    int shownBandBypass = -1;
+    juce::Array<tavrin::TavrinBox*> boxes;
+    juce::Random random;
+    SettingsStore settings;
+    std::unique_ptr<juce::FileChooser> saveChooser;
+    Quavel* processor = nullptr;
+    QuavelEditor* editor = nullptr;
+
+    /** The image set of the current build. */
+    std::shared_ptr<const SharedData::ImageSet> panelImages;
+    /** The processor's lock text that the widgets were last set from. */
+    juce::String appliedLockText;
+    /** The last non-zero "Oversampling" index, which the oversampling switch restores. */
+    int lastOversamplingChoice = 1;
+
+private:
+    /** One widget bound to a parameter, as the lock bookkeeping sees it. */
+    struct LockEntry
+    {
+        juce::String name;
+        bool isLockable;
+        bool isLocked;
+        std::function<void (bool)> setLocked;
+    };
+    std::vector<LockEntry> lockEntries();
+
+    /** The gesture of a click: begin, set, end on one parameter. */
+    static void setWithGesture (juce::RangedAudioParameter* parameter, float normalisedValue);
+    /** Sets a choice parameter to a whole index through its normalisable range. */
+    static void setIndexWithGesture (juce::RangedAudioParameter* parameter, int index);
+
+    void initFrontKnobs();
+    void initBandLabels();
+    void initCircuitWidgets();
+    void initKnobSettings();
+    void initTextLabels();
+    void refreshBandLabelColours (bool force);
+    void refreshFromParameters();
+    void refreshTopBarState();
+    void onOversamplingSwitch();
+    bool isNoiseVolumeWanted() const;
+    /** The band knobs' painted bubbles hide as soon as the mouse is elsewhere on the panel. */
+    void hideBandValuePopups();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuavelPluginWindow)
+};

@@ -1,0 +1,5 @@
+#include "QuavelPluginWindow.h"
+
+void QuavelPluginWindow::initMorePopupMenu()
+{
+}

@@ -1,0 +1,8 @@
+#include "Quavel.h"
+
+#include "QuavelEditor.h"
+
+juce::AudioProcessorEditor* Quavel::createEditor()
+{
+    return new QuavelEditor (*this);
+}

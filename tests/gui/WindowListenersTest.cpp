@@ -1,0 +1,170 @@
+#include "EditorFixture.h"
+#include "GuiTestSupport.h"
+
+namespace layout = PanelLayout;
+
+namespace
+{
+juce::Point<int> centreOf (const layout::Rect& r)
+{
+    return r.bounds().getCentre();
+}
+} // namespace
+
+class WindowGestures : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        openEditor();
+        pumpMessages (60);
+        heard();
+    }
+
+    /** Shows one view and lets the refresh settle, with a clean record. */
+    void showView (bool circuit)
+    {
+        window().setCircuitView (circuit);
+        pumpMessages (60);
+        heard();
+    }
+};
+
+TEST_F (WindowGestures, ClicksOnLabelsAndSwitchesSendOneFullGestureEach)
+{
+    auto* frequency = processor->frequencyParam;
+    auto* softClip = processor->softClipParam;
+
+    struct Case
+    {
+        const char* what;
+        juce::Point<int> where;
+        const juce::AudioProcessorParameter* parameter;
+        float value;
+    };
+    const Case cases[] = {
+        {"Linear label", centreOf (layout::bandLabels[0]), frequency, 0.0f},
+        {"16000 label", centreOf (layout::bandLabels[10]), frequency, 1.0f},
+        {"corner of the 250 click area", layout::bandClickAreas[4].bounds().getTopLeft() + juce::Point<int> (2, 2), frequency, 0.4f},
+        {"OFF label while off", {395, 77}, softClip, 0.0f},
+        {"ON label", {460, 77}, softClip, 1.0f},
+        // Where the two labels overlap, the side of the switch's centre line decides.
+        {"OFF letters inside the ON label's bounds", {415, 77}, softClip, 0.0f},
+        {"ON letters inside the OFF label's bounds", {440, 77}, softClip, 1.0f},
+        {"Soft Clip switch, on to off", centreOf (layout::frontWidgets[5]), softClip, 0.0f},
+    };
+
+    showView (false);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        heard();
+        clickAt (c.where);
+        EXPECT_EQ (heard(), gesture (c.parameter, c.value));
+    }
+}
+
+TEST_F (WindowGestures, ViewLabelsTakeClicksOnlyOnTheirOwnSideOfTheSwitch)
+{
+    struct Case
+    {
+        juce::Point<int> where;
+        bool circuit;
+    };
+    // FRONT spans 183..259 and CIRCUIT 223..299; the view switch's centre line is at 241.
+    const Case cases[] = {{{200, 512}, false}, {{250, 512}, true}, {{230, 512}, false}, {{290, 512}, true}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.where.toString());
+        processor->circuitView = !c.circuit;
+        clickAt (c.where);
+        EXPECT_EQ (processor->circuitView, c.circuit);
+        EXPECT_EQ (window().viewSwitch.getToggleState(), c.circuit);
+    }
+    EXPECT_TRUE (heard().empty()) << "the view is no parameter";
+}
+
+TEST_F (WindowGestures, AKnobDragIsOneGestureAroundItsValues)
+{
+    showView (false);
+    dragFrom (centreOf (layout::frontWidgets[0]), centreOf (layout::frontWidgets[0]) + juce::Point<int> (0, -60));
+
+    const auto index = std::to_string (processor->inputParam->getParameterIndex());
+    const auto events = heard();
+    ASSERT_GE (events.size(), 3u);
+    EXPECT_EQ (events.front(), "begin " + index);
+    EXPECT_EQ (events.back(), "end " + index);
+    for (size_t i = 1; i + 1 < events.size(); ++i)
+        EXPECT_EQ (events[i].rfind ("value " + index + " ", 0), 0u) << events[i];
+    EXPECT_GT (processor->inputParam->getValue(), 0.5f);
+}
+
+TEST_F (WindowGestures, TypedValuesAndBoxChoicesReachTheHost)
+{
+    auto& w = window();
+    const auto mix = std::to_string (processor->mixParam->getParameterIndex());
+
+    w.mixKnob.setValueAndText (0.25, juce::sendNotificationSync);
+    EXPECT_EQ (heard(), (std::vector<std::string>{"value " + mix + " 0.250"})) << "a typed value sends no gesture";
+
+    w.oversamplingBox.setSelectedId (4, juce::sendNotificationSync);
+    EXPECT_EQ (heard(), gesture (processor->oversamplingParam, 0.75f));
+
+    w.noiseSwitch.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (heard(), gesture (processor->noiseParam, 1.0f));
+}
+
+TEST_F (WindowGestures, AWheelStepReachesTheHostWithBalancedGestures)
+{
+    showView (false);
+    guitest::mouseWheel (window().mixKnob, guitest::centreOf (window().mixKnob), 0.0f, -0.5f); // down: "Mix" starts at its top
+    pumpMessages (30);
+
+    const auto mix = std::to_string (processor->mixParam->getParameterIndex());
+    int depth = 0, values = 0;
+    for (const auto& e : heard())
+    {
+        depth += e == "begin " + mix ? 1 : (e == "end " + mix ? -1 : 0);
+        values += e.rfind ("value " + mix + " ", 0) == 0 ? 1 : 0;
+        EXPECT_GE (depth, 0) << e;
+    }
+    EXPECT_EQ (depth, 0);
+    EXPECT_GE (values, 1);
+    EXPECT_FLOAT_EQ (processor->mixParam->getValue(), (float) window().mixKnob.getValue());
+}
+
+TEST_F (WindowGestures, TheOversamplingSwitchTogglesWithTheTransportStopped)
+{
+    showView (true);
+    processor->oversamplingParam->setValueNotifyingHost (0.75f); // "8X", never prepared
+    pumpMessages (130);
+    heard();
+
+    const auto where = centreOf (layout::circuitWidgets[13]);
+    const float expected[] = {0.0f, 0.75f, 0.0f};
+    for (float value : expected)
+    {
+        SCOPED_TRACE (value);
+        clickAt (where);
+        EXPECT_EQ (heard(), gesture (processor->oversamplingParam, value));
+    }
+}
+
+TEST_F (WindowGestures, AHostValueShowsWithinTwoTicksWithoutEcho)
+{
+    auto& w = window();
+    processor->inputParam->setValue (0.8f);
+    processor->softClipParam->setValue (1.0f);
+    processor->oversamplingParam->setValue (0.5f);
+    processor->frequencyParam->setValue (0.7f);
+    pumpMessages (2 * 55 + 10);
+
+    EXPECT_DOUBLE_EQ (w.inputKnob.getValue(), (double) processor->inputParam->getValue());
+    EXPECT_TRUE (w.softClipSwitch.getToggleState());
+    EXPECT_EQ (w.selectedBandIndex, 7);
+    pumpMessages (1300); // the box's hold-off after its own build
+    EXPECT_EQ (w.oversamplingBox.getSelectedId(), 3);
+    EXPECT_TRUE (heard().empty()) << "no echo back to the host";
+}

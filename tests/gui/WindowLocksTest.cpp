@@ -1,0 +1,187 @@
+#include "EditorFixture.h"
+
+#include "StateKeys.h"
+#include "WidgetMessages.h"
+
+namespace
+{
+juce::StringArray listOf (const juce::String& text)
+{
+    return juce::StringArray::fromTokens (text, StateKeys::lockSeparator, "");
+}
+} // namespace
+
+class WindowLocks : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        openEditor (false);
+        pumpMessages (60);
+    }
+
+    /** A menu choice on a widget, delivered as the menu would (the message arrives later). */
+    template <typename Widget>
+    void choose (Widget& widget, int itemId)
+    {
+        Widget::contextMenuResult (itemId, &widget);
+        pumpMessages (30);
+    }
+
+    void choose (tavrin::TavrinBox& box, int itemId)
+    {
+        box.handleMenuResult (itemId);
+        pumpMessages (30);
+    }
+};
+
+TEST_F (WindowLocks, ALockOnOneFrequencyKnobLocksBothAndListsItOnce)
+{
+    auto& w = window();
+    choose (w.frontFrequencyKnob, 1); // "Lock"
+    EXPECT_TRUE (w.frontFrequencyKnob.locked);
+    EXPECT_TRUE (w.circuitFrequencyKnob.locked);
+    EXPECT_EQ (processor->lockedParameterText, "Frequency|DSPBypass");
+
+    choose (w.circuitFrequencyKnob, 2); // "Unlock" on the other one
+    EXPECT_FALSE (w.frontFrequencyKnob.locked);
+    EXPECT_FALSE (w.circuitFrequencyKnob.locked);
+    EXPECT_EQ (processor->lockedParameterText, "DSPBypass");
+
+    choose (w.inputKnob, 3);          // "Lock All"
+    choose (w.frontFrequencyKnob, 2); // then "Unlock" the visible Frequency knob
+    EXPECT_FALSE (w.circuitFrequencyKnob.locked) << "the menu would say Lock while the parameter stayed locked";
+    EXPECT_FALSE (listOf (processor->lockedParameterText).contains ("Frequency"));
+    EXPECT_EQ (listOf (processor->lockedParameterText).size(), processor->lockedParameterNames.size());
+}
+
+TEST_F (WindowLocks, LockAllAndUnlockAllLeaveTheBoxAndTheBypassAsTheyAre)
+{
+    auto& w = window();
+
+    struct Case
+    {
+        const char* menu;
+        std::function<void()> lockAll;
+    };
+    const Case cases[] = {
+        {"knob menu", [&]
+         { choose (w.inputKnob, 3); }},
+        {"button menu", [&]
+         { choose (w.softClipSwitch, 3); }},
+        {"box menu", [&]
+         { choose (w.oversamplingBox, 7); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.menu);
+        c.lockAll();
+        for (auto* knob : w.knobs)
+            EXPECT_TRUE (knob->locked);
+        for (auto* button : w.buttons)
+            EXPECT_TRUE (button->locked);
+        EXPECT_FALSE (w.oversamplingBox.locked) << "Lock All leaves the box unlocked, even from its own menu";
+        EXPECT_FALSE (processor->lockedParameterNames.contains ("Oversampling"));
+        auto unique = processor->lockedParameterNames;
+        unique.removeDuplicates (false);
+        EXPECT_EQ (unique, processor->lockedParameterNames) << "each name once";
+
+        choose (w.inputKnob, 4); // "Unlock All"
+        EXPECT_EQ (processor->lockedParameterText, "DSPBypass");
+        EXPECT_TRUE (w.bypassButton.locked);
+    }
+
+    choose (w.oversamplingBox, 5); // the box's own "Lock"
+    EXPECT_TRUE (w.oversamplingBox.locked);
+    EXPECT_EQ (processor->lockedParameterText, "DSPBypass|Oversampling");
+    choose (w.mixKnob, 4);
+    EXPECT_EQ (processor->lockedParameterText, "DSPBypass|Oversampling") << "Unlock All leaves the box as it is";
+}
+
+TEST_F (WindowLocks, TheProcessorsListReachesTheWidgetsAtOnceAndAfterAHostRestore)
+{
+    closeEditor();
+    processor->setLockedParameterNames ({"Input", "DSPBypass"});
+    openEditor (false);
+    EXPECT_TRUE (window().inputKnob.locked) << "locked at the end of the build, not a second later";
+
+    // A lock action in the first second keeps what the list said.
+    choose (window().mixKnob, 1);
+    pumpMessages (1100);
+    EXPECT_EQ (processor->lockedParameterText, "Input|Mix|DSPBypass");
+    EXPECT_TRUE (window().inputKnob.locked);
+
+    // A host restore with the editor open: the widgets take exactly the restored list.
+    Quavel other;
+    other.setLockedParameterNames ({"Output", "Noise", "DSPBypass"});
+    juce::MemoryBlock chunk;
+    other.getStateInformation (chunk);
+    processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    pumpMessages (2 * 55 + 10);
+
+    auto& w = window();
+    EXPECT_TRUE (w.outputKnob.locked);
+    EXPECT_TRUE (w.noiseSwitch.locked);
+    EXPECT_FALSE (w.inputKnob.locked);
+    EXPECT_FALSE (w.mixKnob.locked);
+    EXPECT_TRUE (w.bypassButton.locked);
+
+    choose (w.artefactsKnob, 1);
+    EXPECT_EQ (processor->lockedParameterText, "Output|Artefacts|DSPBypass|Noise");
+}
+
+TEST_F (WindowLocks, APresetLoadLeavesLockedWidgetsAlone)
+{
+    auto& w = window();
+    const auto preset = dataFolder.get() / "test.zbp";
+    processor->inputParam->setValueNotifyingHost (0.9f);
+    processor->frequencyParam->setValueNotifyingHost (0.5f);
+    processor->mixParam->setValueNotifyingHost (0.9f);
+    ASSERT_TRUE (processor->savePresetFile (juce::File (preset.string())).wasOk());
+
+    processor->inputParam->setValueNotifyingHost (0.2f);
+    processor->frequencyParam->setValueNotifyingHost (0.2f);
+    processor->mixParam->setValueNotifyingHost (0.3f);
+    pumpMessages (130);
+    choose (w.inputKnob, 1);
+    choose (w.frontFrequencyKnob, 1);
+
+    w.loadPresetAndRefresh (preset.string());
+    EXPECT_FLOAT_EQ (processor->inputParam->getValue(), 0.2f);
+    EXPECT_FLOAT_EQ ((float) w.inputKnob.getValue(), 0.2f);
+    EXPECT_FLOAT_EQ (processor->frequencyParam->getValue(), 0.2f);
+    EXPECT_EQ (w.selectedBandIndex, 2);
+    EXPECT_FLOAT_EQ ((float) w.mixKnob.getValue(), 0.9f);
+}
+
+TEST_F (WindowLocks, ARebuildKeepsTheViewColoursAndLocks)
+{
+    auto& w = window();
+    processor->frequencyParam->setValueNotifyingHost (0.4f);
+    w.setCircuitView (true);
+    choose (w.impedanceKnob, 1);
+    processor->brightness = 0.1f;
+    w.updateGraphics();
+    EXPECT_TRUE (w.loadingOverlay.isVisible());
+
+    for (int i = 0; i < 200 && w.loadingOverlay.isVisible(); ++i)
+        pumpMessages (50);
+    EXPECT_FALSE (w.loadingOverlay.isVisible());
+    EXPECT_TRUE (w.impedanceKnob.isVisible());
+    EXPECT_FALSE (w.inputKnob.isVisible());
+    EXPECT_TRUE (w.impedanceKnob.locked);
+    EXPECT_EQ (w.bandLabels[4].findColour (juce::Label::textColourId), w.litLabelColour);
+    EXPECT_EQ (w.circuitLabel->findColour (juce::Label::textColourId), w.litLabelColour.darker (0.15f));
+}
+
+TEST_F (WindowLocks, ClosingDuringARebuildPassNeitherCrashesNorHangs)
+{
+    processor->contrast = 0.2f;
+    window().updateGraphics();
+    closeEditor();
+    pumpMessages (3000); // the pass ends and its rebuild finds no window
+    openEditor (false);
+    EXPECT_FALSE (window().loadingOverlay.isVisible());
+}

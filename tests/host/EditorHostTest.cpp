@@ -1,0 +1,160 @@
+#include "EditorSession.h"
+#include "HostFixture.h"
+#include "PrivateXDisplay.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+/** The per-product settings file of the plug-in, as a user's earlier session left it. */
+void storeWindowScale (const TempDataFolder& folder, double scale)
+{
+    const auto dir = folder.get() / "Zembrot" / "Settings";
+    std::filesystem::create_directories (dir);
+    std::ofstream (dir / "Quavel.zbs") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quavel_GLOBAL_SETTINGS WindowSize=\"" << scale << "\"/>\n";
+}
+
+std::string describe (const std::vector<EditorGesture>& gestures)
+{
+    std::string text;
+    for (const auto& g : gestures)
+        text += g.describe() + "; ";
+    return text;
+}
+
+/** Panel points at 100 %: a band label, a knob's face. */
+constexpr int band500X = 206, band500Y = 184;
+constexpr int inputKnobX = 58, inputKnobY = 100;
+
+/** The number of pixels that differ between two captures inside a rectangle. */
+int changedPixels (const EditorImage& a, const EditorImage& b, int x0, int y0, int w, int h)
+{
+    int changed = 0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            changed += a.pixel (x, y) != b.pixel (x, y) ? 1 : 0;
+    return changed;
+}
+} // namespace
+
+class EditorHost : public HostTest
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE (usePrivateXDisplay (error)) << error;
+        plugin = loadPlugin();
+        ASSERT_NE (plugin, nullptr);
+        session = std::make_unique<EditorSession> (*plugin);
+        ASSERT_TRUE (session->open()) << session->error();
+        ASSERT_TRUE (session->pumpFor (300)) << session->error();
+        session->clearGestures();
+    }
+
+    void TearDown() override
+    {
+        session.reset();
+        plugin.reset();
+    }
+
+    std::unique_ptr<Vst2Plugin> plugin;
+    std::unique_ptr<EditorSession> session;
+};
+
+TEST (EditorHostScale, OpensAtTheStoredScaleWithTheTableSize)
+{
+    struct Case
+    {
+        double scale;
+        int width, height;
+    };
+    const Case cases[] = {{0.75, 360, 446}, {1.0, 480, 595}, {1.5, 720, 892}};
+    std::string error;
+    ASSERT_TRUE (usePrivateXDisplay (error)) << error;
+    // The private display ends with its last connection: one instance keeps it up between cases.
+    auto keeper = openPlugin();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.scale);
+        TempDataFolder folder;
+        storeWindowScale (folder, c.scale);
+        auto plugin = loadPlugin();
+        ASSERT_NE (plugin, nullptr);
+        {
+            EditorSession session (*plugin);
+            ASSERT_TRUE (session.open()) << session.error();
+            ASSERT_TRUE (session.pumpFor (200)) << session.error();
+            EXPECT_EQ (session.editorWidth(), c.width);
+            EXPECT_EQ (session.editorHeight(), c.height);
+            int w = 0, h = 0;
+            ASSERT_TRUE (session.windowSize (w, h));
+            EXPECT_EQ (w, c.width);
+            EXPECT_EQ (h, c.height);
+        }
+        plugin.reset();
+    }
+}
+
+TEST_F (EditorHost, AClickOnABandLabelIsOneGestureWithTheBandsValue)
+{
+    ASSERT_TRUE (session->click (band500X, band500Y)) << session->error();
+    session->pumpFor (100);
+    const auto gestures = session->gestures();
+    ASSERT_EQ (gestures.size(), 3u) << describe (gestures);
+    EXPECT_EQ (gestures[0].describe(), "begin 0");
+    EXPECT_EQ (gestures[1].kind, EditorGesture::Kind::automate);
+    EXPECT_EQ (gestures[1].index, HostIndex::frequency);
+    EXPECT_FLOAT_EQ (gestures[1].value, 0.5f);
+    EXPECT_EQ (gestures[2].describe(), "end 0");
+    EXPECT_FLOAT_EQ (plugin->getParameter (HostIndex::frequency), 0.5f);
+}
+
+TEST_F (EditorHost, AKnobDragIsBeginValuesEnd)
+{
+    ASSERT_TRUE (session->drag (inputKnobX, inputKnobY, inputKnobX, inputKnobY - 50)) << session->error();
+    session->pumpFor (100);
+    const auto gestures = session->gestures();
+    ASSERT_GE (gestures.size(), 3u) << describe (gestures);
+    EXPECT_EQ (gestures.front().describe(), "begin " + std::to_string (HostIndex::input));
+    EXPECT_EQ (gestures.back().describe(), "end " + std::to_string (HostIndex::input));
+    for (size_t i = 1; i + 1 < gestures.size(); ++i)
+    {
+        EXPECT_EQ (gestures[i].kind, EditorGesture::Kind::automate) << describe (gestures);
+        EXPECT_EQ (gestures[i].index, HostIndex::input);
+    }
+    EXPECT_GT (plugin->getParameter (HostIndex::input), 0.5f);
+}
+
+TEST_F (EditorHost, AHostValueShowsOnThePanelWithoutAnAutomateCallBack)
+{
+    const auto before = session->capture();
+    plugin->setParameter (HostIndex::input, 1.0f);
+    plugin->setParameter (HostIndex::frequency, 0.9f);
+    session->pumpFor (250);
+    const auto after = session->capture();
+
+    EXPECT_GT (changedPixels (before, after, 20, 63, 76, 69), 50) << "the Input knob turned";
+    EXPECT_GT (changedPixels (before, after, 110, 188, 261, 258), 500) << "the Frequency knob turned";
+    EXPECT_TRUE (session->gestures().empty()) << describe (session->gestures());
+}
+
+TEST_F (EditorHost, OpensAndClosesTwentyTimesWhileAudioRunsAndEveryParameterIsAutomated)
+{
+    session->startAudio();
+    session->startAutomation();
+
+    for (int i = 0; i < 20; ++i)
+    {
+        SCOPED_TRACE (i);
+        session->close();
+        ASSERT_TRUE (session->open()) << session->error();
+        ASSERT_TRUE (session->pumpFor (60)) << session->error();
+    }
+
+    session->stopAutomation();
+    session->stopAudio();
+    EXPECT_FALSE (session->hasFailed()) << session->error();
+}
