@@ -15,6 +15,12 @@
 #include "TavrinTypefaces.h"
 #include "WidgetMessages.h"
 #include "TavrinTopBox.h"
+#include "TavrinTopNotificationAmount.h"
+#include "ComboboxSubmenu.h"
+#include "Dialogs.h"
+#include "LinkLauncher.h"
+#include "DesktopTrash.h"
+#include "NotificationRecord.h"
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -168,6 +174,55 @@ public:
     juce::String appliedLockText;
     /** The last non-zero "Oversampling" index, which the oversampling switch restores. */
     int lastOversamplingChoice = 1;
+
+    // ---- Top bar and options menu (QuavelPluginWindowTopBar.cpp, QuavelPluginWindowOptionsMenu.cpp) ----
+    tavrin::TavrinTopNotificationAmount notificationBadge;
+    tavrin::ComboboxSubmenu presetBrowser{[this]
+                                          { return settings.presetsFolder(); }};
+
+    /** Click actions of the top bar. */
+    void showLinksMenu();
+    void savePreset();
+    void deletePreset();
+    void randomizeControls();
+    void showNotifications();
+    void showOptionsMenu();
+    /** What the save dialog hands back: an empty path is a cancel. */
+    void handleSaveResult (const juce::File& chosen);
+    /** The rows the notifications panel shows now: the service's entries, or one fallback row. */
+    juce::Array<tavrin::NotificationRecord> notificationRowsToShow();
+    /** The per-product "WindowSize", "Brightness" and "Contrast" written from the processor. */
+    void saveWindowSettings();
+
+    // Seams, each set to the real thing here; tests replace them.
+    /** Shows the save dialog on initialFile and calls onChosen with the result (empty on cancel). */
+    std::function<void (const juce::File& initialFile, std::function<void (const juce::File&)> onChosen)> chooseSaveFile =
+        [this] (const juce::File& initialFile, std::function<void (const juce::File&)> onChosen)
+    { launchSaveChooser (initialFile, std::move (onChosen)); };
+    /** The OK / Cancel question; onConfirm runs on OK while the window exists. */
+    std::function<void (const juce::String& title, const juce::String& message, std::function<void()> onConfirm)> confirm =
+        [this] (const juce::String& title, const juce::String& message, std::function<void()> onConfirm)
+    { tavrin::Dialogs::confirm (this, title, message, std::move (onConfirm)); };
+    /** An error message box that returns at once. */
+    std::function<void (const juce::String& title, const juce::String& message)> showErrorBox = [this] (const juce::String& title, const juce::String& message)
+    { juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, title, message, this); };
+    /** Moves a file to the desktop's trash; false when it stayed where it was. */
+    std::function<bool (const juce::File&)> moveToTrash = DesktopTrash::moveToTrash;
+    /** Opens the links and the web page. */
+    tavrin::LinkLauncher linkLauncher;
+    /** Fills the notifications panel with these rows and shows it. */
+    std::function<void (const juce::Array<tavrin::NotificationRecord>& rows)> showNotificationRows = [] (const juce::Array<tavrin::NotificationRecord>&) {};
+    /** Shows the about panel. */
+    std::function<void()> showAboutWindow = [] {};
+
+private:
+    void launchSaveChooser (const juce::File& initialFile, std::function<void (const juce::File&)> onChosen);
+    void writePreset (const juce::File& file);
+    void setImageAdjustments (float newBrightness, float newContrast);
+    void setWindowScale (double scale);
+
+public:
+    // ---- end of top bar and options menu ----
 
 private:
     /** One widget bound to a parameter, as the lock bookkeeping sees it. */
