@@ -5,8 +5,8 @@
 #include "LatencyDelayLine.h"
 #include "ParameterNames.h"
 #include "Playback.h"
-#include "PluginNotifications.h"
 #include "SharedData.h"
+#include "PluginNotifications.h"
 #include "TavrinParameterBool.h"
 #include "TavrinParameterChoice.h"
 #include "TavrinLookAndFeel.h"
@@ -113,10 +113,10 @@ public:
     int oversamplingIndex = 0;
     int lastOversamplingIndex = 1;
     std::atomic<bool> oversamplingChanged{false};
-    tavrin::PluginNotifications notifications{ExternalAddresses::newsName};
     std::unique_ptr<tavrin::TavrinLookAndFeel> lookAndFeel;
     /** This instance's share of the process-wide image store; released before the look-and-feel. */
     std::shared_ptr<SharedData> sharedData = SharedData::getSharedData();
+    tavrin::PluginNotifications notifications{ExternalAddresses::newsName};
 
 private:
     static void buildOversamplers (Oversamplers& set);

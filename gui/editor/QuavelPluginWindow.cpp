@@ -35,7 +35,9 @@ QuavelPluginWindow::QuavelPluginWindow (Quavel& p, QuavelEditor& e)
 
     startTimer (refreshTimerId, processor->guiRefreshIntervalMs);
 
-    for (auto* panel : {static_cast<juce::Component*> (&loadingOverlay)})
+    overlayPanels.add (&loadingOverlay);
+
+    for (auto* panel : overlayPanels)
     {
         addChildComponent (panel);
         panel->setBounds (getLocalBounds());
@@ -74,22 +76,22 @@ void QuavelPluginWindow::updateGraphics()
     // The store runs the callback on the message thread after its pass, and only while this
     // window exists; the safe pointer keeps that true whatever the store does.
     juce::Component::SafePointer<QuavelPluginWindow> safeThis (this);
-    processor->sharedData->startProcessing (processor->brightness, processor->contrast, [safeThis]
-                                            { juce::MessageManager::callAsync ([safeThis]
-                                                                               {
-                                                                                     if (auto* window = safeThis.getComponent())
-                                                                                     {
-                                                                                         window->initTopBar();
-                                                                                         window->initUI();
-                                                                                         window->loadingOverlay.stopTimer();
-                                                                                         window->loadingOverlay.setVisible (false);
-                                                                                     } }); });
+    processor->sharedData->startProcessing (
+        processor->brightness, processor->contrast, [safeThis]
+        {
+            if (auto* window = safeThis.getComponent())
+                window->rebuild(); },
+        this);
 }
 
 void QuavelPluginWindow::rebuild()
 {
     initTopBar();
     initUI();
+
+    for (auto* panel : overlayPanels)
+        panel->toFront (false);
+
     loadingOverlay.stopTimer();
     loadingOverlay.setVisible (false);
 }

@@ -122,8 +122,12 @@ public:
 
     juce::OpenGLContext openGLContext;
     tavrin::LoadingOverlay loadingOverlay;
-    // The about and notification panels (aboutWindow, notificationWindow) are added here by
-    // their own builders.
+    // aboutWindow and notificationWindow (declared here by their own builders) go into
+    // overlayPanels, in that order, before the loading overlay.
+
+    /** The full-window panels above the controls, lowest first; the constructor adds each as
+        a hidden child covering the window, and a rebuild brings them back above the new labels. */
+    juce::Array<juce::Component*> overlayPanels;
 
     juce::ImageComponent frontBackground, circuitBackground;
     juce::PopupMenu linksMenu;

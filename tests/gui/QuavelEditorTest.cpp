@@ -129,3 +129,20 @@ TEST_F (QuavelEditorScale, ADoubleClickOnThePanelChangesNothing)
     EXPECT_EQ (editor->getWidth(), 600);
     EXPECT_DOUBLE_EQ (processor->windowScale, 1.25);
 }
+
+TEST_F (QuavelEditorScale, WithDrawingThroughOpenGlTheEditorOpensDrawsAndClosesCleanly)
+{
+    SettingsStore store (SettingsKeys::productName, SettingsKeys::makerName);
+    store.setGlobalBool (SettingsKeys::accelerateGui, true, true);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        openEditor();
+        EXPECT_TRUE (window().openGLContext.isAttached());
+        pumpMessages (200);
+        // The context lets go of the panel before any widget goes.
+        closeEditor();
+        pumpMessages (50);
+    }
+}
