@@ -16,7 +16,8 @@ target_link_libraries(quavel_juce
 target_compile_definitions(quavel_juce
     PUBLIC
         JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
+        JUCE_USE_CURL=1
+        JUCE_LOAD_CURL_SYMBOLS_LAZILY=1
         JUCE_VST3_CAN_REPLACE_VST2=0
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
@@ -31,6 +32,11 @@ target_compile_definitions(quavel_juce
 
 target_include_directories(quavel_juce
     INTERFACE $<TARGET_PROPERTY:quavel_juce,INCLUDE_DIRECTORIES>)
+
+# URL streams go through libcurl, which JUCE opens at run time (https needs it); only its
+# header is needed to build.
+find_path(QUAVEL_CURL_INCLUDE_DIR curl/curl.h REQUIRED)
+target_include_directories(quavel_juce PRIVATE ${QUAVEL_CURL_INCLUDE_DIR})
 
 # Debian's JUCE builds against the system codecs and image libraries.
 find_package(PkgConfig REQUIRED)

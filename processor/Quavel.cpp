@@ -46,6 +46,7 @@ Quavel::Quavel()
     createParameters();
 
     loadDefaultPreset();
+    notifications.checkNotifications();
 }
 
 Quavel::~Quavel() = default;

@@ -6,6 +6,7 @@
 #include "ParameterNames.h"
 #include "Playback.h"
 #include "SharedData.h"
+#include "PluginNotifications.h"
 #include "TavrinParameterBool.h"
 #include "TavrinParameterChoice.h"
 #include "TavrinLookAndFeel.h"
@@ -114,6 +115,7 @@ public:
     std::unique_ptr<tavrin::TavrinLookAndFeel> lookAndFeel;
     /** This instance's share of the process-wide image store; released before the look-and-feel. */
     std::shared_ptr<SharedData> sharedData = SharedData::getSharedData();
+    tavrin::PluginNotifications notifications{ExternalAddresses::newsName};
 
 private:
     static void buildOversamplers (Oversamplers& set);

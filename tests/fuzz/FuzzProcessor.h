@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -64,6 +65,11 @@ private:
             dataFolder = pattern;
 
         setenv ("XDG_DATA_HOME", dataFolder.c_str(), 1);
+
+        // No news download from a fuzzed processor.
+        const auto settings = std::filesystem::path (dataFolder) / "Zembrot" / "Settings";
+        std::filesystem::create_directories (settings);
+        std::ofstream (settings / "Zembrot.zbs") << "<ZEMBROT_GLOBAL_SETTINGS ZB-pn1=\"0\"/>\n";
         std::atexit ([]
                      { std::error_code ignored; std::filesystem::remove_all (get().dataFolder, ignored); });
 

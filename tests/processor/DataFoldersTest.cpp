@@ -7,7 +7,13 @@
 
 namespace fs = std::filesystem;
 
-using DataFolderRules = QuavelTest;
+/** These rules start from a data folder with nothing in it, not even the settings file that
+    keeps the news download off (no test here builds a processor). */
+class DataFolderRules : public QuavelTest
+{
+protected:
+    void SetUp() override { fs::remove_all (makerFolder()); }
+};
 
 TEST_F (DataFolderRules, XdgDataHomeCountsOnlyWhenItIsAnAbsolutePath)
 {

@@ -40,7 +40,7 @@ TEST_F (SettingsFiles, ConstructionReadsBothFilesWithTheirClamps)
         bool leftHanded, accelerated;
     };
     const Case cases[] = {
-        {"both files missing", {}, {}, 1.0, 0.0f, 0.0f, false, false},
+        {"no values stored, the product file missing", {}, {}, 1.0, 0.0f, 0.0f, false, false},
         {"values in range", {{"WindowSize", "1.25"}, {"Brightness", "0.5"}, {"Contrast", "-0.5"}}, {{"ZB-LHMouse", "1"}, {"ZB-AccelerateGUI", "0"}}, 1.25, 0.5f, -0.5f, true, false},
         {"values beyond the ranges", {{"WindowSize", "3.5"}, {"Brightness", "-0.9"}, {"Contrast", "0.7"}}, {{"ZB-LHMouse", "true"}, {"ZB-AccelerateGUI", "Yes"}}, 2.0, -0.5f, 0.5f, true, true},
         {"texts that are no numbers", {{"WindowSize", "abc"}, {"Brightness", "nan"}, {"Contrast", "x1"}}, {{"ZB-LHMouse", "false"}, {"ZB-AccelerateGUI", " t"}}, 0.5, 0.0f, 0.0f, false, true},
@@ -54,8 +54,10 @@ TEST_F (SettingsFiles, ConstructionReadsBothFilesWithTheirClamps)
 
         if (!c.product.empty())
             writeFile (settingsFolder() / "Quavel.zbs", settingsXml ("Quavel_GLOBAL_SETTINGS", c.product));
-        if (!c.global.empty())
-            writeFile (settingsFolder() / "Zembrot.zbs", settingsXml ("ZEMBROT_GLOBAL_SETTINGS", c.global));
+        // The maker-wide file always turns the news download off: no test contacts the server.
+        auto global = c.global;
+        global.emplace_back ("ZB-pn1", "0");
+        writeFile (settingsFolder() / "Zembrot.zbs", settingsXml ("ZEMBROT_GLOBAL_SETTINGS", global));
 
         Quavel q;
         EXPECT_DOUBLE_EQ (q.windowScale, c.windowScale);
