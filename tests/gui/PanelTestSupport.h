@@ -71,12 +71,12 @@ inline bool waitUntilShown (juce::Component& panel, std::function<bool()> isFadi
                                { return panel.isVisible() && panel.getAlpha() >= 1.0f && !isFading(); },
                                2000);
 }
-/** True when the panel has gone at once and its fade has run out within the time a 35 ms fade
-    needs. */
+/** True when the panel has gone at once, leaving a fading image of itself that runs out within
+    the time a 35 ms fade needs. */
 inline bool fadesOut (juce::Component& panel, std::function<bool()> isFading)
 {
-    return !panel.isVisible() && guitest::pumpUntil ([&]
-                                                     { return !isFading(); },
-                                                     500);
+    return !panel.isVisible() && isFading() && guitest::pumpUntil ([&]
+                                                                   { return !isFading(); },
+                                                                   500);
 }
 } // namespace paneltest
