@@ -315,4 +315,10 @@ TEST_F (NotificationPanel, ScreenshotWithOneNotice)
     const auto image = window.createComponentSnapshot (window.getLocalBounds(), true, 2.0f);
     EXPECT_TRUE (guitest::saveScreenshot (image, "notification-panel"));
     guitest::mouseExit (*panel.getEntry (0), {100, 30});
+
+    // Three rows scroll: the scroll bar sits in the panel's right margin.
+    panel.showNotifications ({updateNotice, {"Second notice", "More news from the maker.", "#", "news"}, {"Third notice", "Still more news.", "#", "news"}}, true);
+    ASSERT_TRUE (paneltest::waitUntilShown (panel, [this]
+                                            { return panel.isFading(); }));
+    EXPECT_TRUE (guitest::saveScreenshot (window.createComponentSnapshot ({60, 0, 360, 200}, true, 2.0f), "notification-panel-three-rows"));
 }
