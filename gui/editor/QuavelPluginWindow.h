@@ -21,6 +21,8 @@
 #include "LinkLauncher.h"
 #include "DesktopTrash.h"
 #include "NotificationRecord.h"
+#include "NotificationWindow.h"
+#include "AboutWindow.h"
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -111,6 +113,7 @@ public:
 
     static constexpr int refreshTimerId = 0;
     static constexpr int overlayFrameMs = 350;
+    static constexpr int notificationPanelWidth = 300;
 
     /** The plate labels' look-and-feel: the embedded typewriter face for every font, also as
         its default sans-serif typeface. */
@@ -122,8 +125,10 @@ public:
 
     juce::OpenGLContext openGLContext;
     tavrin::LoadingOverlay loadingOverlay;
-    // aboutWindow and notificationWindow (declared here by their own builders) go into
-    // overlayPanels, in that order, before the loading overlay.
+    // The about and notification panels go into overlayPanels, in that order, before the
+    // loading overlay.
+    AboutWindow aboutWindow;
+    tavrin::NotificationWindow notificationWindow{notificationPanelWidth};
 
     /** The full-window panels above the controls, lowest first; the constructor adds each as
         a hidden child covering the window, and a rebuild brings them back above the new labels. */
@@ -193,8 +198,6 @@ public:
     void showOptionsMenu();
     /** What the save dialog hands back: an empty path is a cancel. */
     void handleSaveResult (const juce::File& chosen);
-    /** The rows the notifications panel shows now: the service's entries, or one fallback row. */
-    juce::Array<tavrin::NotificationRecord> notificationRowsToShow();
     /** The per-product "WindowSize", "Brightness" and "Contrast" written from the processor. */
     void saveWindowSettings();
 
@@ -214,10 +217,6 @@ public:
     std::function<bool (const juce::File&)> moveToTrash = DesktopTrash::moveToTrash;
     /** Opens the links and the web page. */
     tavrin::LinkLauncher linkLauncher;
-    /** Fills the notifications panel with these rows and shows it. */
-    std::function<void (const juce::Array<tavrin::NotificationRecord>& rows)> showNotificationRows = [] (const juce::Array<tavrin::NotificationRecord>&) {};
-    /** Shows the about panel. */
-    std::function<void()> showAboutWindow = [] {};
 
 private:
     void launchSaveChooser (const juce::File& initialFile, std::function<void (const juce::File&)> onChosen);

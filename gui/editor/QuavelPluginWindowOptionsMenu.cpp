@@ -139,9 +139,7 @@ void QuavelPluginWindow::initMorePopupMenu()
     optionsMenu.addItem (TopBarTexts::webPage, [this]
                          { linkLauncher.open (ExternalAddresses::webPage); });
     optionsMenu.addItem (TopBarTexts::about, [this]
-                         {
-                             if (showAboutWindow)
-                                 showAboutWindow(); });
+                         { aboutWindow.show (1); });
 }
 
 namespace

@@ -19,6 +19,8 @@ constexpr PanelLayout::Rect linksArea{"linksButton", 0, 0, 185, 46};
 constexpr PanelLayout::Rect presetBrowserArea{"presetBrowser", 168, 10, 112, 25};
 constexpr PanelLayout::Rect badgeArea{"notificationBadge", 396, 10, 10, 20};
 constexpr juce::Point<int> badgeSize{11, 16};
+/** The notifications panel hangs from this point right of the bell's top. */
+constexpr juce::Point<int> bellAnchorOffset{19, 3};
 constexpr juce::Point<int> prevPosition{147, 10};
 constexpr juce::Point<int> nextPosition{147, 24};
 constexpr juce::Point<int> savePosition{281, 10};
@@ -202,6 +204,8 @@ void QuavelPluginWindow::initTopBar()
     notificationBadge.count = processor->notifications.getNumUnread();
     notificationBadge.repaint();
 
+    notificationWindow.setAnchor (bellPosition.x + bellAnchorOffset.x, bellPosition.y + bellAnchorOffset.y);
+
     setUpPushButton (optionsButton, "optionsButton", TopBarImage::moreOff, TopBarImage::moreOn, optionsPosition, TopBarTexts::optionsTitle, [this]
                      { showOptionsMenu(); });
 
@@ -363,32 +367,15 @@ void QuavelPluginWindow::randomizeControls()
 
 // ---- Notifications ----
 
-juce::Array<tavrin::NotificationRecord> QuavelPluginWindow::notificationRowsToShow()
-{
-    settings.loadGlobalSettings (false);
-
-    if (!settings.getGlobalBool (SettingsKeys::pn1, true))
-    {
-        juce::Array<tavrin::NotificationRecord> rows;
-        rows.add ({TopBarTexts::newsOffTitle, TopBarTexts::newsOffText, TopBarTexts::noLink, TopBarTexts::blankRowExtra});
-        return rows;
-    }
-
-    auto rows = processor->notifications.getNotifications();
-
-    if (rows.isEmpty())
-        rows.add ({TopBarTexts::noNewsTitle, TopBarTexts::noNewsText, TopBarTexts::noLink, TopBarTexts::blankRowExtra});
-
-    return rows;
-}
-
 void QuavelPluginWindow::showNotifications()
 {
-    const auto rows = notificationRowsToShow();
-    showNotificationRows (rows);
+    // Another instance may have switched notifications since this one started.
+    settings.loadGlobalSettings (false);
+    const bool notificationsOn = settings.getGlobalBool (SettingsKeys::pn1, true);
+    notificationWindow.showNotifications (processor->notifications.getNotifications(), notificationsOn);
 
     // Switched off, the panel shows only why, and the unread notice stays unread.
-    if (settings.getGlobalBool (SettingsKeys::pn1, true))
+    if (notificationsOn)
     {
         notificationBadge.setSize (badgeSize.x, badgeSize.y);
         notificationBadge.count = 0;
@@ -399,4 +386,6 @@ void QuavelPluginWindow::showNotifications()
 
 void QuavelPluginWindow::refreshTopBarState()
 {
+    // The bell stays lit exactly while its panel is open, whatever clicks happened.
+    notificationsButton.setToggleState (notificationWindow.isVisible(), juce::dontSendNotification);
 }

@@ -37,15 +37,6 @@ constexpr const char* deleteQuestion = "Are you sure you want to delete ";
 constexpr const char* deleteErrorTitle = "The preset could not be deleted";
 constexpr const char* deleteErrorText = "It could not be moved to the trash, so it was kept: ";
 
-// The notifications panel's row when there is nothing to show, and while switched off. The
-// extra text picks the row's blank-face icon.
-constexpr const char* noNewsTitle = "No news";
-constexpr const char* noNewsText = "You are up to date.";
-constexpr const char* newsOffTitle = "Notifications are off";
-constexpr const char* newsOffText = "Switch them on in the options menu.";
-constexpr const char* blankRowExtra = "meh";
-constexpr const char* noLink = "#";
-
 // Options menu.
 constexpr const char* oversampling = "Oversampling";
 constexpr const char* oversamplingOff = "Off";

@@ -1,6 +1,7 @@
 #include "TopBarTestSupport.h"
 
 #include "ExternalAddresses.h"
+#include "NotificationTexts.h"
 
 class TopBarOptions : public TopBarFixture
 {
@@ -253,38 +254,55 @@ TEST_F (TopBarOptions, EveryLinkAndTheWebPageHandTheirHttpsAddressToTheLauncherA
     EXPECT_EQ (launched, juce::StringArray (juce::String ("xdg-open ") + ExternalAddresses::webPage));
 
     launched.clear();
-    bool aboutShown = false;
-    window().showAboutWindow = [&]
-    { aboutShown = true; };
     chooseOption ({TopBarTexts::about});
-    EXPECT_TRUE (aboutShown);
+    pumpMessages (80);
+    EXPECT_TRUE (window().aboutWindow.isVisible());
     EXPECT_TRUE (launched.isEmpty());
 }
 
 TEST_F (TopBarOptions, TheBellShowsTheFallbackRowAndClearsTheBadgeOnlyWhileNotificationsAreOn)
 {
-    juce::Array<tavrin::NotificationRecord> shown;
-    window().showNotificationRows = [&] (const juce::Array<tavrin::NotificationRecord>& rows)
-    { shown = rows; };
-    window().settings.loadGlobalSettings (false);
-    window().settings.setGlobalBool ("ZB-pn1", true, true);
+    auto& w = window();
+    const auto rowText = [&w]
+    { return w.notificationWindow.getNumEntries() == 1 ? w.notificationWindow.getEntry (0)->content.getText() : juce::String ("(rows: ") + juce::String (w.notificationWindow.getNumEntries()) + ")"; };
+    // The panel hides on the first click on it or the dimmed window.
+    const auto closePanel = [this]
+    {
+        clickAt ({240, 500});
+        pumpMessages (150);
+    };
 
-    window().notificationBadge.count = 1;
-    press (window().notificationsButton);
-    ASSERT_EQ (shown.size(), 1);
-    EXPECT_EQ (shown[0].title, TopBarTexts::noNewsTitle);
-    EXPECT_EQ (shown[0].link, "#");
-    EXPECT_EQ (window().notificationBadge.count, 0);
-    EXPECT_EQ (window().notificationBadge.getWidth(), 11);
-    EXPECT_EQ (window().notificationBadge.getHeight(), 16);
+    struct Case
+    {
+        bool notificationsOn;
+        const char* title;
+        int badgeAfter;
+    };
+    const Case cases[] = {
+        {true, NotificationTexts::nothingNewTitle, 0},
+        {false, NotificationTexts::switchedOffTitle, 1},
+    };
 
-    chooseOption ({TopBarTexts::showNotifications});
-    window().notificationBadge.count = 1;
-    press (window().notificationsButton);
-    ASSERT_EQ (shown.size(), 1);
-    EXPECT_EQ (shown[0].title, TopBarTexts::newsOffTitle);
-    EXPECT_EQ (shown[0].extra, TopBarTexts::blankRowExtra);
-    EXPECT_EQ (window().notificationBadge.count, 1) << "switched off, the badge stays";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        w.settings.loadGlobalSettings (false);
+        w.settings.setGlobalBool ("ZB-pn1", c.notificationsOn, true);
+        w.notificationBadge.count = 1;
+
+        clickAt (w.notificationsButton.getBounds().getCentre());
+        pumpMessages (120);
+        EXPECT_TRUE (w.notificationWindow.isVisible());
+        EXPECT_TRUE (rowText().startsWith (c.title)) << rowText();
+        EXPECT_EQ (w.notificationWindow.getEntry (0)->link, "#");
+        EXPECT_EQ (w.notificationBadge.count, c.badgeAfter);
+        EXPECT_TRUE (w.notificationsButton.getToggleState()) << "the bell is lit while its panel is open";
+
+        closePanel();
+        EXPECT_FALSE (w.notificationWindow.isVisible());
+        EXPECT_FALSE (w.notificationsButton.getToggleState());
+    }
+    EXPECT_EQ (w.notificationBadge.getBounds(), juce::Rectangle<int> (396, 10, 11, 16));
 }
 
 TEST_F (TopBarOptions, TheBarIsRebuiltWithTheSameGeometryAndOneBypassButtonFirst)

@@ -1,5 +1,8 @@
 #include "EditorSession.h"
 #include "HostFixture.h"
+#include "PrivateXDisplay.h"
+
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +17,21 @@ constexpr int browserX = 224, browserY = 22;
 constexpr int randomizerX = 360, randomizerY = 22;
 /** The browser's name area. */
 constexpr int nameX = 168, nameY = 10, nameW = 112, nameH = 25;
+
+/** This process's own X display, kept up for all its tests: clicks of tests running beside
+    these on a shared display could land in their windows. The display ends with the process. */
+bool usePersistentPrivateDisplay (std::string& error)
+{
+    static Display* keepAlive = nullptr;
+
+    if (!usePrivateXDisplay (error))
+        return false;
+
+    if (keepAlive == nullptr)
+        keepAlive = XOpenDisplay (nullptr);
+
+    return keepAlive != nullptr || (error = "cannot keep the private X display open", false);
+}
 
 void writePreset (const std::filesystem::path& path, float mix, float input)
 {
@@ -31,12 +49,15 @@ int changedPixels (const EditorImage& a, const EditorImage& b, int x0, int y0, i
 }
 } // namespace
 
-/** The built plug-in with its editor open in the project's host, with two presets on disk. */
+/** The built plug-in with its editor open in the project's host on a private X display, with
+    two presets on disk. */
 class TopBarHost : public HostTest
 {
 protected:
     void SetUp() override
     {
+        std::string error;
+        ASSERT_TRUE (usePersistentPrivateDisplay (error)) << error;
         const auto presets = dataFolder.get() / "Zembrot" / "Presets" / "Quavel";
         writePreset (presets / "Alpha.zbp", 0.2f, 0.3f);
         writePreset (presets / "Beta.zbp", 0.7f, 0.9f);
