@@ -4,6 +4,8 @@
 #include "NewsFeedTexts.h"
 #include "StateKeys.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -100,23 +102,28 @@ bool isLoopbackHost (const juce::String& host)
 }
 
 /** Whether the libcurl that JUCE's URL streams open at run time is there with every function
-    they use: without it JUCE's stream would call through a null table and crash the host. */
+    they use: without it JUCE's stream would call through a null table and crash the host.
+    The library is then held open for the life of the process: JUCE closes its own handle at
+    exit, and libcurl's process-wide state (its TLS library's included) would be cut loose. */
 bool isCurlAvailable()
 {
     static const bool isAvailable = []
     {
-        juce::DynamicLibrary library;
+        void* library = nullptr;
 
         // The names and the order in which JUCE looks for it.
         for (const auto* name : {"libcurl.so", "libcurl.so.4", "libcurl.so.3"})
-            if (library.open (name))
+            if ((library = dlopen (name, RTLD_LAZY)) != nullptr)
                 break;
+
+        if (library == nullptr)
+            return false;
 
         for (const auto* function : {"curl_easy_init", "curl_easy_setopt", "curl_easy_cleanup", "curl_easy_getinfo",
                                      "curl_multi_add_handle", "curl_multi_cleanup", "curl_multi_fdset", "curl_multi_info_read",
                                      "curl_multi_init", "curl_multi_perform", "curl_multi_remove_handle", "curl_multi_timeout",
                                      "curl_slist_append", "curl_slist_free_all", "curl_version_info"})
-            if (library.getFunction (function) == nullptr)
+            if (dlsym (library, function) == nullptr)
                 return false;
 
         return true;
