@@ -2,6 +2,8 @@
 
 namespace
 {
+constexpr int maxNameAttempts = 1000;
+
 /** The path as a trash record writes it: percent-encoded except for "/" and unreserved characters. */
 juce::String encodePath (const juce::String& path)
 {
@@ -43,19 +45,23 @@ bool DesktopTrash::moveToTrash (const juce::File& file)
     if (!files.createDirectory() || !info.createDirectory())
         return false;
 
-    // The record is made first and holds the name, so that no other move takes it meanwhile.
-    auto target = files.getNonexistentChildFile (file.getFileNameWithoutExtension(), file.getFileExtension(), false);
-    auto record = info.getChildFile (target.getFileName() + ".trashinfo");
+    // The first free name, "Take.zbp", then "Take (2).zbp" and so on, free both as a file and
+    // as a record. The record is written first and holds the name against other moves meanwhile.
+    juce::File target, record;
 
-    for (int attempt = 0; record.exists() && attempt < 100; ++attempt)
+    for (int n = 1; n <= maxNameAttempts; ++n)
     {
-        target = files.getNonexistentChildFile (file.getFileNameWithoutExtension() + " " + juce::String (attempt + 2), file.getFileExtension(), false);
-        record = info.getChildFile (target.getFileName() + ".trashinfo");
+        const auto name = n == 1 ? file.getFileName() : file.getFileNameWithoutExtension() + " (" + juce::String (n) + ")" + file.getFileExtension();
+        target = files.getChildFile (name);
+        record = info.getChildFile (name + ".trashinfo");
+
+        if (!target.exists() && !record.exists())
+            break;
     }
 
     const auto text = juce::String ("[Trash Info]\nPath=") + encodePath (file.getFullPathName()) + "\nDeletionDate=" + juce::Time::getCurrentTime().formatted ("%Y-%m-%dT%H:%M:%S") + "\n";
 
-    if (record.exists() || !record.replaceWithText (text, false, false, "\n"))
+    if (target.exists() || record.exists() || !record.replaceWithText (text, false, false, "\n"))
         return false;
 
     if (file.moveFileTo (target))

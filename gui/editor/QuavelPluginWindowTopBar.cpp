@@ -66,6 +66,7 @@ std::unique_ptr<juce::Drawable> makeIcon (const char* resourceName, juce::uint32
 
     return drawable;
 }
+
 constexpr juce::uint32 groupFill = 0xFF232323;
 constexpr juce::uint32 groupOutline = 0xFF0A0A0B;
 constexpr juce::uint32 groupLowerOutline = 0xFF333535;
@@ -133,13 +134,12 @@ void QuavelPluginWindow::initTopBar()
     circuitComponents.add (&circuitBackground);
     setUpBackground (circuitBackground, images.bgInside, "circuitBackground", false);
 
-    logo = makeIcon ("zembrotlogo_svg", 0xFF000000);
+    logo = makeIcon ("zembrotlogo_svg", topBarText);
 
     if (logo != nullptr)
     {
         addAndMakeVisible (*logo);
         logo->setTransformToFit (logoArea.bounds().toFloat(), juce::RectanglePlacement::centred);
-        logo->replaceColour (juce::Colours::black, juce::Colour (topBarText));
     }
 
     addAndMakeVisible (productNameLabel);
