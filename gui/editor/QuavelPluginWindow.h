@@ -15,6 +15,14 @@
 #include "TavrinTypefaces.h"
 #include "WidgetMessages.h"
 #include "TavrinTopBox.h"
+#include "TavrinTopNotificationAmount.h"
+#include "ComboboxSubmenu.h"
+#include "Dialogs.h"
+#include "LinkLauncher.h"
+#include "DesktopTrash.h"
+#include "NotificationRecord.h"
+#include "NotificationWindow.h"
+#include "AboutWindow.h"
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -105,6 +113,7 @@ public:
 
     static constexpr int refreshTimerId = 0;
     static constexpr int overlayFrameMs = 350;
+    static constexpr int notificationPanelWidth = 300;
 
     /** The plate labels' look-and-feel: the embedded typewriter face for every font, also as
         its default sans-serif typeface. */
@@ -116,8 +125,10 @@ public:
 
     juce::OpenGLContext openGLContext;
     tavrin::LoadingOverlay loadingOverlay;
-    // aboutWindow and notificationWindow (declared here by their own builders) go into
-    // overlayPanels, in that order, before the loading overlay.
+    // The about and notification panels go into overlayPanels, in that order, before the
+    // loading overlay.
+    AboutWindow aboutWindow;
+    tavrin::NotificationWindow notificationWindow{notificationPanelWidth};
 
     /** The full-window panels above the controls, lowest first; the constructor adds each as
         a hidden child covering the window, and a rebuild brings them back above the new labels. */
@@ -172,6 +183,49 @@ public:
     juce::String appliedLockText;
     /** The last non-zero "Oversampling" index, which the oversampling switch restores. */
     int lastOversamplingChoice = 1;
+
+    // ---- Top bar and options menu (QuavelPluginWindowTopBar.cpp, QuavelPluginWindowOptionsMenu.cpp) ----
+    tavrin::TavrinTopNotificationAmount notificationBadge;
+    tavrin::ComboboxSubmenu presetBrowser{[this]
+                                          { return settings.presetsFolder(); }};
+
+    /** Click actions of the top bar. */
+    void showLinksMenu();
+    void savePreset();
+    void deletePreset();
+    void randomizeControls();
+    void showNotifications();
+    void showOptionsMenu();
+    /** What the save dialog hands back: an empty path is a cancel. */
+    void handleSaveResult (const juce::File& chosen);
+    /** The per-product "WindowSize", "Brightness" and "Contrast" written from the processor. */
+    void saveWindowSettings();
+
+    // Seams, each set to the real thing here; tests replace them.
+    /** Shows the save dialog on initialFile and calls onChosen with the result (empty on cancel). */
+    std::function<void (const juce::File& initialFile, std::function<void (const juce::File&)> onChosen)> chooseSaveFile =
+        [this] (const juce::File& initialFile, std::function<void (const juce::File&)> onChosen)
+    { launchSaveChooser (initialFile, std::move (onChosen)); };
+    /** The OK / Cancel question; onConfirm runs on OK while the window exists. */
+    std::function<void (const juce::String& title, const juce::String& message, std::function<void()> onConfirm)> confirm =
+        [this] (const juce::String& title, const juce::String& message, std::function<void()> onConfirm)
+    { tavrin::Dialogs::confirm (this, title, message, std::move (onConfirm)); };
+    /** An error message box that returns at once. */
+    std::function<void (const juce::String& title, const juce::String& message)> showErrorBox = [this] (const juce::String& title, const juce::String& message)
+    { juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, title, message, this); };
+    /** Moves a file to the desktop's trash; false when it stayed where it was. */
+    std::function<bool (const juce::File&)> moveToTrash = DesktopTrash::moveToTrash;
+    /** Opens the links and the web page. */
+    tavrin::LinkLauncher linkLauncher;
+
+private:
+    void launchSaveChooser (const juce::File& initialFile, std::function<void (const juce::File&)> onChosen);
+    void writePreset (const juce::File& file);
+    void setImageAdjustments (float newBrightness, float newContrast);
+    void setWindowScale (double scale);
+
+public:
+    // ---- end of top bar and options menu ----
 
 private:
     /** One widget bound to a parameter, as the lock bookkeeping sees it. */

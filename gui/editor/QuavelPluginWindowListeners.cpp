@@ -75,8 +75,10 @@ void QuavelPluginWindow::comboBoxChanged (juce::ComboBox* box)
         oversamplingBox.sendSelectionToParameter();
 }
 
-void QuavelPluginWindow::changeListenerCallback (juce::ChangeBroadcaster*)
+void QuavelPluginWindow::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    if (source == &presetBrowser)
+        loadPresetAndRefresh (presetBrowser.getSelectedFilePath());
 }
 
 void QuavelPluginWindow::loadPresetAndRefresh (const juce::String& fullPath)

@@ -1,7 +1,10 @@
 #include "QuavelPluginWindow.h"
 
+#include "ExternalAddresses.h"
 #include "Quavel.h"
 #include "SharedData.h"
+#include "StateKeys.h"
+#include "TopBarTexts.h"
 
 #include <BinaryData.h>
 
@@ -9,7 +12,61 @@ namespace
 {
 constexpr PanelLayout::Rect presetGroup{"presetTopBox", 145, 9, 232, 29};
 constexpr PanelLayout::Rect settingsGroup{"settingsTopBox", 379, 9, 92, 29};
+// The logo has no component ID: as a drawable its bounds are those of its artwork, not of this area.
+constexpr PanelLayout::Rect logoArea{"logo", 5, 5, 35, 35};
+constexpr PanelLayout::Rect productNameArea{"pluginName", 39, -1, 150, 46};
+constexpr PanelLayout::Rect linksArea{"linksButton", 0, 0, 185, 46};
+constexpr PanelLayout::Rect presetBrowserArea{"presetBrowser", 168, 10, 112, 25};
+constexpr PanelLayout::Rect badgeArea{"notificationBadge", 396, 10, 10, 20};
+constexpr juce::Point<int> badgeSize{11, 16};
+/** The notifications panel hangs from this point right of the bell's top. */
+constexpr juce::Point<int> bellAnchorOffset{19, 3};
+constexpr juce::Point<int> prevPosition{147, 10};
+constexpr juce::Point<int> nextPosition{147, 24};
+constexpr juce::Point<int> savePosition{281, 10};
+constexpr juce::Point<int> deletePosition{313, 10};
+constexpr juce::Point<int> randomizerPosition{345, 10};
+constexpr juce::Point<int> bellPosition{384, 13};
+constexpr juce::Point<int> optionsPosition{414, 13};
 constexpr juce::Point<int> bypassPosition{444, 13};
+constexpr juce::uint32 topBarText = 0xFFD2D2D2;
+constexpr juce::uint32 linksIconColour = 0xFF202020;
+constexpr int linksItemHeight = 24;
+
+/** The links menu in order; a null address is the separator. */
+struct LinkItem
+{
+    const char* text;
+    const char* icon;
+    const char* address;
+};
+constexpr LinkItem linkItems[] = {
+    {ExternalAddresses::makerSiteText, "zembrotlogo_svg", ExternalAddresses::makerSite},
+    {nullptr, nullptr, nullptr},
+    {TopBarTexts::joinDiscord, "discord_svg", ExternalAddresses::discord},
+    {TopBarTexts::followInstagram, "instagram_svg", ExternalAddresses::instagram},
+    {TopBarTexts::followBluesky, "twitter_svg", ExternalAddresses::bluesky},
+    {TopBarTexts::followFacebook, "facebook_svg", ExternalAddresses::facebook},
+    {TopBarTexts::watchYoutube, "youtube_svg", ExternalAddresses::youtube},
+};
+
+/** An embedded SVG as a drawable with its black replaced, or null when it is missing. */
+std::unique_ptr<juce::Drawable> makeIcon (const char* resourceName, juce::uint32 colour)
+{
+    int size = 0;
+    const auto* data = BinaryData::getNamedResource (resourceName, size);
+
+    if (data == nullptr)
+        return nullptr;
+
+    auto drawable = juce::Drawable::createFromImageData (data, (size_t) size);
+
+    if (drawable != nullptr)
+        drawable->replaceColour (juce::Colours::black, juce::Colour (colour));
+
+    return drawable;
+}
+
 constexpr juce::uint32 groupFill = 0xFF232323;
 constexpr juce::uint32 groupOutline = 0xFF0A0A0B;
 constexpr juce::uint32 groupLowerOutline = 0xFF333535;
@@ -77,9 +134,83 @@ void QuavelPluginWindow::initTopBar()
     circuitComponents.add (&circuitBackground);
     setUpBackground (circuitBackground, images.bgInside, "circuitBackground", false);
 
+    logo = makeIcon ("zembrotlogo_svg", topBarText);
+
+    if (logo != nullptr)
+    {
+        addAndMakeVisible (*logo);
+        logo->setTransformToFit (logoArea.bounds().toFloat(), juce::RectanglePlacement::centred);
+    }
+
+    addAndMakeVisible (productNameLabel);
+    productNameLabel.setName (productNameArea.name);
+    productNameLabel.setComponentID (productNameArea.name);
+    productNameLabel.setBounds (productNameArea.bounds());
+    productNameLabel.setJustificationType (juce::Justification::left);
+    productNameLabel.setInterceptsMouseClicks (false, false);
+    productNameLabel.setText (TopBarTexts::productName, juce::dontSendNotification);
+    productNameLabel.setColour (juce::Label::textColourId, juce::Colour (topBarText));
+    productNameLabel.removeMouseListener (this);
+    productNameLabel.addMouseListener (this, true);
+
+    addAndMakeVisible (linksButton);
+    linksButton.setComponentID (linksArea.name);
+    linksButton.setBounds (linksArea.bounds());
+    linksButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    linksButton.onClick = [this]
+    { showLinksMenu(); };
+
     setUpGroupBox (*this, presetTopBox, presetGroup);
+
+    const auto setUpPushButton = [this] (tavrin::TavrinButton& button, const char* id, size_t offImage, size_t onImage, juce::Point<int> position, const char* title, std::function<void()> action)
+    {
+        addAndMakeVisible (button);
+        button.setComponentID (id);
+        button.setUpPushButton (topBarImages[offImage], topBarImages[onImage], position.x, position.y, this);
+        setUpButtonAtHalfScale (button);
+        button.setTitle (title);
+        button.onClick = std::move (action);
+    };
+    setUpPushButton (prevPresetButton, "prevPresetButton", TopBarImage::prevOff, TopBarImage::prevOn, prevPosition, TopBarTexts::prevPresetTitle, [this]
+                     { presetBrowser.selectPrevious(); });
+    setUpPushButton (nextPresetButton, "nextPresetButton", TopBarImage::nextOff, TopBarImage::nextOn, nextPosition, TopBarTexts::nextPresetTitle, [this]
+                     { presetBrowser.selectNext(); });
+
+    addAndMakeVisible (presetBrowser);
+    presetBrowser.setComponentID (presetBrowserArea.name);
+    presetBrowser.setBounds (presetBrowserArea.bounds());
+    presetBrowser.addChangeListener (this);
+    presetBrowser.selectPreset (processor->presetName, false, true);
+    presetBrowser.setTitle (TopBarTexts::presetBoxTitle);
+    presetBrowser.setMenuLookAndFeel (processor->lookAndFeel.get());
+
+    setUpPushButton (savePresetButton, "savePresetButton", TopBarImage::saveOff, TopBarImage::saveOn, savePosition, TopBarTexts::savePresetTitle, [this]
+                     { savePreset(); });
+    setUpPushButton (deletePresetButton, "deletePresetButton", TopBarImage::deleteOff, TopBarImage::deleteOn, deletePosition, TopBarTexts::deletePresetTitle, [this]
+                     { deletePreset(); });
+    setUpPushButton (randomizerButton, "randomizerButton", TopBarImage::randomOff, TopBarImage::randomOn, randomizerPosition, TopBarTexts::randomizerTitle, [this]
+                     { randomizeControls(); });
+
     setUpGroupBox (*this, settingsTopBox, settingsGroup);
 
+    setUpPushButton (notificationsButton, "notificationsButton", TopBarImage::bellOff, TopBarImage::bellOn, bellPosition, TopBarTexts::notificationsTitle, [this]
+                     { showNotifications(); });
+    notificationsButton.setClickingTogglesState (true);
+
+    addAndMakeVisible (notificationBadge);
+    notificationBadge.setComponentID (badgeArea.name);
+    notificationBadge.setBounds (badgeArea.bounds());
+    notificationBadge.setSize (badgeSize.x, badgeSize.y);
+    notificationBadge.count = processor->notifications.getNumUnread();
+    notificationBadge.repaint();
+
+    notificationWindow.setAnchor (bellPosition.x + bellAnchorOffset.x, bellPosition.y + bellAnchorOffset.y);
+
+    setUpPushButton (optionsButton, "optionsButton", TopBarImage::moreOff, TopBarImage::moreOn, optionsPosition, TopBarTexts::optionsTitle, [this]
+                     { showOptionsMenu(); });
+
+    // The bypass switch is never locked by a menu and always counts as locked, so a preset or
+    // the randomizer never changes it and "DSPBypass" is always in the processor's locked list.
     buttons.add (&bypassButton);
     addAndMakeVisible (bypassButton);
     bypassButton.setComponentID ("bypassButton");
@@ -89,9 +220,172 @@ void QuavelPluginWindow::initTopBar()
     bypassButton.locked = true;
     bypassButton.lockIcon.setVisible (false);
     setUpButtonAtHalfScale (bypassButton);
-    bypassButton.setTitle ("Bypass");
+    bypassButton.setTitle (TopBarTexts::bypassTitle);
+
+    linksMenu.clear();
+
+    for (const auto& link : linkItems)
+    {
+        if (link.address == nullptr)
+        {
+            linksMenu.addSeparator();
+            continue;
+        }
+
+        juce::PopupMenu::Item item (link.text);
+        item.setImage (makeIcon (link.icon, linksIconColour));
+        item.setAction ([this, address = juce::String (link.address)]
+                        { linkLauncher.open (address); });
+        linksMenu.addItem (std::move (item));
+    }
+}
+
+void QuavelPluginWindow::showLinksMenu()
+{
+    linksMenu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&linksButton).withStandardItemHeight (linksItemHeight));
+}
+
+void QuavelPluginWindow::showOptionsMenu()
+{
+    initMorePopupMenu();
+    optionsMenu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&optionsButton));
+}
+
+// ---- Presets ----
+
+void QuavelPluginWindow::savePreset()
+{
+    const juce::File presetsFolder (settings.presetsFolder());
+    const auto saveFolder = presetsFolder.getChildFile (TopBarTexts::saveFolderName);
+    saveFolder.createDirectory();
+
+    // With nothing selected the dialog opens in the presets folder; a preset of a folder the
+    // user should not overwrite is offered as a copy in the save folder.
+    const auto selectedPath = presetBrowser.getSelectedFilePath();
+    auto initialFile = presetsFolder;
+
+    if (selectedPath.isNotEmpty())
+    {
+        const auto lowerPath = selectedPath.toLowerCase();
+        const juce::File selected (selectedPath);
+        const bool isProtected = lowerPath.contains (TopBarTexts::factoryFolderMark) || lowerPath.contains (TopBarTexts::factoryPresetsFolderMark);
+        initialFile = isProtected ? saveFolder.getChildFile (selected.getFileName()) : selected;
+    }
+
+    juce::Component::SafePointer<QuavelPluginWindow> safeThis (this);
+    chooseSaveFile (initialFile, [safeThis] (const juce::File& chosen)
+                    {
+                        if (auto* window = safeThis.getComponent())
+                            window->handleSaveResult (chosen); });
+}
+
+void QuavelPluginWindow::launchSaveChooser (const juce::File& initialFile, std::function<void (const juce::File&)> onChosen)
+{
+    saveChooser = std::make_unique<juce::FileChooser> (TopBarTexts::saveDialogTitle, initialFile, TopBarTexts::presetFilePattern, true, false, nullptr);
+    saveChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting,
+                              [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser)
+                              { onChosen (chooser.getResult()); });
+}
+
+void QuavelPluginWindow::handleSaveResult (const juce::File& chosen)
+{
+    if (chosen.getFullPathName().isEmpty())
+        return;
+
+    if (chosen.getFileName().endsWithIgnoreCase (TopBarTexts::presetExtension))
+    {
+        writePreset (chosen);
+        return;
+    }
+
+    // Only ".zbp" files are listed: a name typed without it gets it. The dialog asked about
+    // overwriting the name as typed, so a file that the extension makes clash is asked about here.
+    const auto file = chosen.getSiblingFile (chosen.getFileName() + TopBarTexts::presetExtension);
+
+    if (!file.exists())
+    {
+        writePreset (file);
+        return;
+    }
+
+    confirm (TopBarTexts::replaceTitle, TopBarTexts::replaceQuestion + file.getFileNameWithoutExtension() + "?", [this, file]
+             { writePreset (file); });
+}
+
+void QuavelPluginWindow::writePreset (const juce::File& file)
+{
+    const auto result = processor->savePresetFile (file);
+
+    if (result.failed())
+    {
+        showErrorBox (TopBarTexts::saveErrorTitle, result.getErrorMessage());
+        return;
+    }
+
+    presetBrowser.selectPreset (file.getFullPathName(), false, true);
+    processor->presetName = file.getFullPathName();
+}
+
+void QuavelPluginWindow::deletePreset()
+{
+    const auto selectedPath = presetBrowser.getSelectedFilePath();
+
+    if (selectedPath.isEmpty())
+        return;
+
+    // The file is fixed now: whatever is selected by the time the user answers, this one goes.
+    const juce::File file (selectedPath);
+    confirm (TopBarTexts::deletePresetTitle, TopBarTexts::deleteQuestion + file.getFileNameWithoutExtension() + "?", [this, file]
+             {
+                 if (file.existsAsFile() && !moveToTrash (file))
+                 {
+                     showErrorBox (TopBarTexts::deleteErrorTitle, TopBarTexts::deleteErrorText + file.getFullPathName());
+                     return;
+                 }
+
+                 presetBrowser.rebuildMenu (true); });
+}
+
+void QuavelPluginWindow::randomizeControls()
+{
+    // Every knob takes part, locked or not: a knob's lock guards it against preset loads, and
+    // the knob marks itself random-lockable only so that its menu can offer the lock.
+    for (auto* knob : knobs)
+    {
+        const auto value = std::floor (random.nextFloat() * 100.0f) / 100.0f;
+        knob->setValueAndText (value, juce::sendNotificationSync);
+    }
+
+    for (auto* button : buttons)
+    {
+        if (button == &noiseSwitch || button->locked)
+            continue;
+
+        button->setToggleState (random.nextBool(), juce::sendNotification);
+    }
+}
+
+// ---- Notifications ----
+
+void QuavelPluginWindow::showNotifications()
+{
+    // Another instance may have switched notifications since this one started.
+    settings.loadGlobalSettings (false);
+    const bool notificationsOn = settings.getGlobalBool (SettingsKeys::pn1, true);
+    notificationWindow.showNotifications (processor->notifications.getNotifications(), notificationsOn);
+
+    // Switched off, the panel shows only why, and the unread notice stays unread.
+    if (notificationsOn)
+    {
+        notificationBadge.setSize (badgeSize.x, badgeSize.y);
+        notificationBadge.count = 0;
+        notificationBadge.repaint();
+        processor->notifications.markAsRead();
+    }
 }
 
 void QuavelPluginWindow::refreshTopBarState()
 {
+    // The bell stays lit exactly while its panel is open, whatever clicks happened.
+    notificationsButton.setToggleState (notificationWindow.isVisible(), juce::dontSendNotification);
 }

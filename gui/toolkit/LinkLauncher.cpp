@@ -52,9 +52,14 @@ bool LinkLauncher::isOpenableLink (const juce::String& link)
     return true;
 }
 
+bool LinkLauncher::canOpen (const juce::String& link) const
+{
+    return isOpenableLink (link) && (!httpsOnly || link.startsWithIgnoreCase ("https://"));
+}
+
 bool LinkLauncher::open (const juce::String& link) const
 {
-    if (!isOpenableLink (link) || !startProcess)
+    if (!canOpen (link) || !startProcess)
         return false;
 
     return startProcess ({opener, link});

@@ -10,6 +10,7 @@ NotificationList::NotificationEntry::NotificationEntry()
     content.setJustification (juce::Justification::left);
     content.setWordWrap (juce::AttributedString::byWord);
     content.setReadingDirection (juce::AttributedString::natural);
+    linkLauncher.httpsOnly = true;
 }
 
 void NotificationList::NotificationEntry::mouseEnter (const juce::MouseEvent&)

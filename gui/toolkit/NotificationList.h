@@ -15,7 +15,8 @@ class NotificationList : public juce::Component
 {
 public:
     /** One row: an icon, the title and text, a separator under every row but the last, a
-        light panel while hovered; a click opens its link unless that is empty or "#". */
+        light panel while hovered; a click opens its link when that is an https:// address
+        (links come from the downloaded news file, so plain http and anything else open nothing). */
     class NotificationEntry : public juce::Component
     {
     public:
@@ -31,7 +32,7 @@ public:
         juce::AttributedString content;
         std::unique_ptr<juce::Drawable> icon;
         juce::String link;
-        /** Opens link; tests replace its startProcess. */
+        /** Opens link (https only); tests replace its startProcess. */
         LinkLauncher linkLauncher;
     };
 

@@ -41,6 +41,19 @@ TEST (LinkLauncher, OpensWebLinksAsOneArgumentOfXdgOpen)
     }
 }
 
+TEST (LinkLauncher, RefusesPlainHttpOnlyWhenToldTo)
+{
+    RecordingLauncher recorder;
+    EXPECT_TRUE (recorder.launcher.canOpen ("http://example.com/"));
+    recorder.launcher.httpsOnly = true;
+    EXPECT_FALSE (recorder.launcher.canOpen ("http://example.com/"));
+    EXPECT_FALSE (recorder.launcher.open ("http://example.com/"));
+    EXPECT_TRUE (recorder.launcher.open ("https://example.com/"));
+    EXPECT_FALSE (recorder.launcher.open ("https://example.com/`id`"));
+    ASSERT_EQ (recorder.started.size(), 1u);
+    EXPECT_EQ (recorder.started[0], juce::StringArray ({"xdg-open", "https://example.com/"}));
+}
+
 TEST (LinkLauncher, RefusesLocalProgramsShellTextAndOtherSchemes)
 {
     const char* links[] = {
@@ -73,14 +86,14 @@ TEST (LinkLauncher, RefusesLocalProgramsShellTextAndOtherSchemes)
     EXPECT_FALSE (tavrin::LinkLauncher::isOpenableLink ("https://example.com/" + juce::String::repeatedString ("a", 3000))) << "too long";
 }
 
-TEST (NotificationList, RowsOpenTheirLinkUnlessItIsEmptyOrAHash)
+TEST (NotificationList, RowsOpenOnlyHttpsLinks)
 {
     struct Case
     {
         const char* link;
         size_t expectedStarts;
     };
-    const Case cases[] = {{"", 0}, {"#", 0}, {"https://example.com/update", 1}, {"/bin/sh", 0}};
+    const Case cases[] = {{"", 0}, {"#", 0}, {"https://example.com/update", 1}, {"/bin/sh", 0}, {"http://example.com/update", 0}};
 
     for (const auto& c : cases)
     {

@@ -1,0 +1,170 @@
+#include "EditorSession.h"
+#include "HostFixture.h"
+#include "PrivateXDisplay.h"
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+/** Top-bar points of the panel at 100 %. */
+constexpr int prevX = 157, prevY = 16;
+constexpr int nextX = 157, nextY = 30;
+constexpr int browserX = 224, browserY = 22;
+constexpr int randomizerX = 360, randomizerY = 22;
+/** The browser's name area. */
+constexpr int nameX = 168, nameY = 10, nameW = 112, nameH = 25;
+
+/** This process's own X display, kept up for all its tests: clicks of tests running beside
+    these on a shared display could land in their windows. The display ends with the process. */
+bool usePersistentPrivateDisplay (std::string& error)
+{
+    static Display* keepAlive = nullptr;
+
+    if (!usePrivateXDisplay (error))
+        return false;
+
+    if (keepAlive == nullptr)
+        keepAlive = XOpenDisplay (nullptr);
+
+    return keepAlive != nullptr || (error = "cannot keep the private X display open", false);
+}
+
+void writePreset (const std::filesystem::path& path, float mix, float input)
+{
+    std::filesystem::create_directories (path.parent_path());
+    std::ofstream (path) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<Quavel_SETTINGS Mix=\"" << mix << "\" Input=\"" << input << "\"/>\n";
+}
+
+int changedPixels (const EditorImage& a, const EditorImage& b, int x0, int y0, int w, int h)
+{
+    int changed = 0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            changed += a.pixel (x, y) != b.pixel (x, y) ? 1 : 0;
+    return changed;
+}
+} // namespace
+
+/** The built plug-in with its editor open in the project's host on a private X display, with
+    two presets on disk. */
+class TopBarHost : public HostTest
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE (usePersistentPrivateDisplay (error)) << error;
+        const auto presets = dataFolder.get() / "Zembrot" / "Presets" / "Quavel";
+        writePreset (presets / "Alpha.zbp", 0.2f, 0.3f);
+        writePreset (presets / "Beta.zbp", 0.7f, 0.9f);
+
+        plugin = loadPlugin();
+        ASSERT_NE (plugin, nullptr);
+        session = std::make_unique<EditorSession> (*plugin);
+        ASSERT_TRUE (session->open()) << session->error();
+        ASSERT_TRUE (session->pumpFor (300)) << session->error();
+        session->clearGestures();
+    }
+
+    void TearDown() override
+    {
+        session.reset();
+        plugin.reset();
+    }
+
+    static std::string screenshotPath (const std::string& name)
+    {
+        const std::filesystem::path folder (QUAVEL_SCREENSHOT_DIR);
+        std::filesystem::create_directories (folder);
+        return (folder / name).string();
+    }
+
+    std::unique_ptr<Vst2Plugin> plugin;
+    std::unique_ptr<EditorSession> session;
+};
+
+TEST_F (TopBarHost, NextAndPreviousLoadThePresetsWhichTheHostAndThePresetNameShow)
+{
+    struct Step
+    {
+        const char* what;
+        int x, y;
+        float mix, input;
+    };
+    const Step steps[] = {
+        {"next from the start: the first file", nextX, nextY, 0.2f, 0.3f},
+        {"next", nextX, nextY, 0.7f, 0.9f},
+        {"next wraps to the first", nextX, nextY, 0.2f, 0.3f},
+        {"previous wraps to the last", prevX, prevY, 0.7f, 0.9f},
+        {"previous", prevX, prevY, 0.2f, 0.3f},
+    };
+
+    auto shown = session->capture();
+
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.what);
+        ASSERT_TRUE (session->click (s.x, s.y)) << session->error();
+        ASSERT_TRUE (session->pumpFor (250)) << session->error();
+        EXPECT_NEAR (plugin->getParameter (HostIndex::mix), s.mix, 1e-4);
+        EXPECT_NEAR (plugin->getParameter (HostIndex::input), s.input, 1e-4);
+
+        const auto now = session->capture();
+        EXPECT_GT (changedPixels (shown, now, nameX, nameY, nameW, nameH), 20) << "the preset's name changes";
+        shown = now;
+    }
+}
+
+TEST_F (TopBarHost, TheRandomizerSendsKnobValuesWithoutGestures)
+{
+    ASSERT_TRUE (session->click (randomizerX, randomizerY)) << session->error();
+    ASSERT_TRUE (session->pumpFor (250)) << session->error();
+    const auto gestures = session->gestures();
+
+    std::vector<int> automated, begun;
+    for (const auto& g : gestures)
+    {
+        if (g.kind == EditorGesture::Kind::automate)
+            automated.push_back (g.index);
+        if (g.kind == EditorGesture::Kind::begin)
+            begun.push_back (g.index);
+    }
+
+    for (const int knob : {HostIndex::input, HostIndex::output, HostIndex::mix, HostIndex::impedance, HostIndex::firstBand})
+    {
+        SCOPED_TRACE (knob);
+        EXPECT_EQ (std::count (begun.begin(), begun.end(), knob), 0);
+        const auto value = plugin->getParameter (knob);
+        EXPECT_NEAR (value * 100.0f, std::round (value * 100.0f), 1e-3f) << "on the hundredths grid";
+        EXPECT_LE (value, 0.99f + 1e-6f);
+    }
+    EXPECT_GE (automated.size(), 10u);
+    EXPECT_EQ (std::count (automated.begin(), automated.end(), HostIndex::dspBypass), 0);
+    EXPECT_EQ (std::count (automated.begin(), automated.end(), HostIndex::noise), 0);
+    EXPECT_EQ (std::count (automated.begin(), automated.end(), HostIndex::oversampling), 0);
+}
+
+TEST_F (TopBarHost, TheTopBarWithThePresetMenuOpenIsCaptured)
+{
+    ASSERT_TRUE (session->click (nextX, nextY)) << session->error();
+    ASSERT_TRUE (session->pumpFor (250)) << session->error();
+    const auto closed = session->capture();
+
+    ASSERT_TRUE (session->click (browserX, browserY)) << session->error();
+    ASSERT_TRUE (session->pumpFor (400)) << session->error();
+    const auto open = session->capture();
+    const auto path = screenshotPath ("top-bar-preset-menu.png");
+    ASSERT_TRUE (session->screenshot (path)) << session->error();
+    EXPECT_GT (std::filesystem::file_size (path), 1000u);
+
+    // The menu hangs below the browser, over the panel.
+    EXPECT_GT (changedPixels (closed, open, nameX, nameY + nameH + 2, nameW, 60), 500) << "the menu is drawn below the browser";
+
+    ASSERT_TRUE (session->key ("Escape")) << session->error();
+    ASSERT_TRUE (session->pumpFor (300)) << session->error();
+    EXPECT_NEAR (plugin->getParameter (HostIndex::mix), 0.2f, 1e-4) << "dismissing the menu loads nothing";
+}
