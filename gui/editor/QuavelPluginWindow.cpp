@@ -35,6 +35,8 @@ QuavelPluginWindow::QuavelPluginWindow (Quavel& p, QuavelEditor& e)
 
     startTimer (refreshTimerId, processor->guiRefreshIntervalMs);
 
+    overlayPanels.add (&aboutWindow);
+    overlayPanels.add (&notificationWindow);
     overlayPanels.add (&loadingOverlay);
 
     for (auto* panel : overlayPanels)

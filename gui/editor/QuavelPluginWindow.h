@@ -21,6 +21,8 @@
 #include "LinkLauncher.h"
 #include "DesktopTrash.h"
 #include "NotificationRecord.h"
+#include "AboutWindow.h"
+#include "NotificationWindow.h"
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -122,8 +124,9 @@ public:
 
     juce::OpenGLContext openGLContext;
     tavrin::LoadingOverlay loadingOverlay;
-    // aboutWindow and notificationWindow (declared here by their own builders) go into
-    // overlayPanels, in that order, before the loading overlay.
+    // Both go into overlayPanels, in this order, before the loading overlay.
+    AboutWindow aboutWindow;
+    tavrin::NotificationWindow notificationWindow{300};
 
     /** The full-window panels above the controls, lowest first; the constructor adds each as
         a hidden child covering the window, and a rebuild brings them back above the new labels. */
@@ -215,9 +218,11 @@ public:
     /** Opens the links and the web page. */
     tavrin::LinkLauncher linkLauncher;
     /** Fills the notifications panel with these rows and shows it. */
-    std::function<void (const juce::Array<tavrin::NotificationRecord>& rows)> showNotificationRows = [] (const juce::Array<tavrin::NotificationRecord>&) {};
+    std::function<void (const juce::Array<tavrin::NotificationRecord>& rows)> showNotificationRows = [this] (const juce::Array<tavrin::NotificationRecord>& rows)
+    { notificationWindow.showRows (rows, 1); };
     /** Shows the about panel. */
-    std::function<void()> showAboutWindow = [] {};
+    std::function<void()> showAboutWindow = [this]
+    { aboutWindow.show (1); };
 
 private:
     void launchSaveChooser (const juce::File& initialFile, std::function<void (const juce::File&)> onChosen);

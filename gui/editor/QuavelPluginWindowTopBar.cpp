@@ -201,6 +201,8 @@ void QuavelPluginWindow::initTopBar()
     notificationBadge.setSize (badgeSize.x, badgeSize.y);
     notificationBadge.count = processor->notifications.getNumUnread();
     notificationBadge.repaint();
+    // The notifications panel hangs from the bell: its right edge at 403, its top at 40.
+    notificationWindow.setAnchor (bellPosition.x + 19, bellPosition.y + 3);
 
     setUpPushButton (optionsButton, "optionsButton", TopBarImage::moreOff, TopBarImage::moreOn, optionsPosition, TopBarTexts::optionsTitle, [this]
                      { showOptionsMenu(); });
@@ -399,4 +401,7 @@ void QuavelPluginWindow::showNotifications()
 
 void QuavelPluginWindow::refreshTopBarState()
 {
+    // The bell stays lit while its panel is open and goes dark when the panel fades out.
+    if (notificationsButton.getToggleState() != notificationWindow.isVisible())
+        notificationsButton.setToggleState (notificationWindow.isVisible(), juce::dontSendNotification);
 }
