@@ -107,19 +107,14 @@ void NotificationWindow::addEntry (const NotificationRecord& record)
     addEntry (record.title, record.text, record.link, record.extra);
 }
 
-void NotificationWindow::showNotifications (const juce::Array<NotificationRecord>& records, bool notificationsOn)
+void NotificationWindow::showRows (const juce::Array<NotificationRecord>& records, int clicks)
 {
     clearEntries();
 
-    if (!notificationsOn)
-        addEntry (texts::switchedOffTitle, texts::switchedOffText, texts::noLink, texts::fallbackExtra);
-    else if (records.isEmpty())
-        addEntry (texts::nothingNewTitle, texts::nothingNewText, texts::noLink, texts::fallbackExtra);
-    else
-        for (const auto& record : records)
-            addEntry (record);
+    for (const auto& record : records)
+        addEntry (record);
 
-    show (1);
+    show (clicks);
 }
 
 const char* NotificationWindow::iconNameFor (const juce::String& extra)

@@ -15,7 +15,7 @@ namespace tavrin
     out after clicksToHide of them; clicks on rows go to the rows (which open https links).
 
     The owner adds it as a hidden child the size of the window, anchors it with setAnchor and,
-    on the bell, calls showNotifications (or clearEntries, addEntry and show). Its visibility
+    on the bell, calls showRows (or clearEntries, addEntry and show). Its visibility
     tells whether the panel is open. Message thread only.
 */
 class NotificationWindow : public juce::Component
@@ -47,11 +47,9 @@ public:
     void addEntry (const juce::String& title, const juce::String& text, const juce::String& link, const juce::String& extra);
     void addEntry (const NotificationRecord& record);
 
-    /** The bell's panel: clears the rows, adds records in order (or the fallback row when
-        there are none), or only the switched-off row when notificationsOn is false, and shows
-        the panel so that it hides on the first counted click. The caller clears the badge and
-        marks the notices read when notificationsOn is true. */
-    void showNotifications (const juce::Array<NotificationRecord>& records, bool notificationsOn);
+    /** The bell's panel: clears the rows, adds these in order and shows the panel so that it
+        hides after clicksToHide counted clicks. */
+    void showRows (const juce::Array<NotificationRecord>& records, int clicksToHide = 1);
 
     /** The embedded icon of a row with this extra text: "download_svg" when it contains the
         download mark, else "mehblank_svg" when it contains the fallback extra text, else

@@ -195,6 +195,8 @@ public:
     void deletePreset();
     void randomizeControls();
     void showNotifications();
+    /** The rows the bell shows: the service's records, or one row saying why there are none. */
+    juce::Array<tavrin::NotificationRecord> notificationRowsToShow();
     void showOptionsMenu();
     /** What the save dialog hands back: an empty path is a cancel. */
     void handleSaveResult (const juce::File& chosen);
@@ -217,6 +219,12 @@ public:
     std::function<bool (const juce::File&)> moveToTrash = DesktopTrash::moveToTrash;
     /** Opens the links and the web page. */
     tavrin::LinkLauncher linkLauncher;
+    /** Fills the notifications panel with these rows and shows it. */
+    std::function<void (const juce::Array<tavrin::NotificationRecord>& rows)> showNotificationRows = [this] (const juce::Array<tavrin::NotificationRecord>& rows)
+    { notificationWindow.showRows (rows, 1); };
+    /** Shows the about panel. */
+    std::function<void()> showAboutWindow = [this]
+    { aboutWindow.show (1); };
 
 private:
     void launchSaveChooser (const juce::File& initialFile, std::function<void (const juce::File&)> onChosen);

@@ -203,6 +203,8 @@ void QuavelPluginWindow::initTopBar()
     notificationBadge.setSize (badgeSize.x, badgeSize.y);
     notificationBadge.count = processor->notifications.getNumUnread();
     notificationBadge.repaint();
+    // The notifications panel hangs from the bell: its right edge at 403, its top at 40.
+    notificationWindow.setAnchor (bellPosition.x + 19, bellPosition.y + 3);
 
     notificationWindow.setAnchor (bellPosition.x + bellAnchorOffset.x, bellPosition.y + bellAnchorOffset.y);
 
@@ -367,15 +369,32 @@ void QuavelPluginWindow::randomizeControls()
 
 // ---- Notifications ----
 
-void QuavelPluginWindow::showNotifications()
+juce::Array<tavrin::NotificationRecord> QuavelPluginWindow::notificationRowsToShow()
 {
     // Another instance may have switched notifications since this one started.
     settings.loadGlobalSettings (false);
-    const bool notificationsOn = settings.getGlobalBool (SettingsKeys::pn1, true);
-    notificationWindow.showNotifications (processor->notifications.getNotifications(), notificationsOn);
+
+    if (!settings.getGlobalBool (SettingsKeys::pn1, true))
+    {
+        juce::Array<tavrin::NotificationRecord> rows;
+        rows.add ({TopBarTexts::newsOffTitle, TopBarTexts::newsOffText, TopBarTexts::noLink, TopBarTexts::blankRowExtra});
+        return rows;
+    }
+
+    auto rows = processor->notifications.getNotifications();
+
+    if (rows.isEmpty())
+        rows.add ({TopBarTexts::noNewsTitle, TopBarTexts::noNewsText, TopBarTexts::noLink, TopBarTexts::blankRowExtra});
+
+    return rows;
+}
+
+void QuavelPluginWindow::showNotifications()
+{
+    showNotificationRows (notificationRowsToShow());
 
     // Switched off, the panel shows only why, and the unread notice stays unread.
-    if (notificationsOn)
+    if (settings.getGlobalBool (SettingsKeys::pn1, true))
     {
         notificationBadge.setSize (badgeSize.x, badgeSize.y);
         notificationBadge.count = 0;

@@ -37,6 +37,15 @@ constexpr const char* deleteQuestion = "Are you sure you want to delete ";
 constexpr const char* deleteErrorTitle = "The preset could not be deleted";
 constexpr const char* deleteErrorText = "It could not be moved to the trash, so it was kept: ";
 
+// The notifications panel's row when there is nothing to show, and while switched off. The
+// extra text picks the row's blank-face icon, so it is one no news identifier would carry.
+constexpr const char* noNewsTitle = "No news";
+constexpr const char* noNewsText = "You are up to date.";
+constexpr const char* newsOffTitle = "Notifications are off";
+constexpr const char* newsOffText = "Switch them on in the options menu.";
+constexpr const char* blankRowExtra = "zb-no-news-row";
+constexpr const char* noLink = "#";
+
 // Options menu.
 constexpr const char* oversampling = "Oversampling";
 constexpr const char* oversamplingOff = "Off";

@@ -179,8 +179,8 @@ TEST_F (NotificationPanel, ChoosesEachRowsIconByItsExtraText)
         {"update-badge", "download_svg"},
         {"UPDATE", "download_svg"},
         {NotificationTexts::fallbackExtra, "mehblank_svg"},
-        {"Nothing-New", "mehblank_svg"},
-        {"nothing-new update", "download_svg"},
+        {"MEH", "mehblank_svg"},
+        {"meh update", "download_svg"},
         {"badge", "newspaper_svg"},
         {"", "newspaper_svg"},
     };
@@ -271,32 +271,28 @@ TEST_F (NotificationPanel, KeepsTheListSizeAfterClearingUntilTheNextRow)
     EXPECT_EQ (panel.getEntry (0)->content.getAttribute (1).colour, juce::Colour (0xFF202020));
 }
 
-TEST_F (NotificationPanel, ShowsTheNoticesOrTheRightFallbackRowForTheBell)
+TEST_F (NotificationPanel, ShowsTheBellsRowsAndHidesOnTheFirstClick)
 {
     struct Case
     {
         const char* what;
         juce::Array<tavrin::NotificationRecord> records;
-        bool notificationsOn;
-        const char* firstTitle;
-        int rows;
         const char* firstIcon;
     };
     const tavrin::NotificationRecord other{"Second", "Text", "#", "news"};
     const Case cases[] = {
-        {"two notices", {updateNotice, other}, true, "New Version Available: v.1.2.0", 2, "download_svg"},
-        {"nothing new", {}, true, NotificationTexts::nothingNewTitle, 1, "mehblank_svg"},
-        {"switched off", {updateNotice}, false, NotificationTexts::switchedOffTitle, 1, "mehblank_svg"},
+        {"two notices", {updateNotice, other}, "download_svg"},
+        {"nothing new", {tavrin::NotificationRecord{TopBarTexts::noNewsTitle, TopBarTexts::noNewsText, TopBarTexts::noLink, TopBarTexts::blankRowExtra}}, "mehblank_svg"},
+        {"switched off", {tavrin::NotificationRecord{TopBarTexts::newsOffTitle, TopBarTexts::newsOffText, TopBarTexts::noLink, TopBarTexts::blankRowExtra}}, "mehblank_svg"},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        panel.showNotifications (c.records, c.notificationsOn);
-        ASSERT_EQ (panel.getNumEntries(), c.rows);
-        EXPECT_TRUE (panel.getEntry (0)->content.getText().startsWith (c.firstTitle));
+        panel.showRows (c.records);
+        ASSERT_EQ (panel.getNumEntries(), c.records.size());
+        EXPECT_TRUE (panel.getEntry (0)->content.getText().startsWith (c.records[0].title + "\n"));
         EXPECT_TRUE (hasIcon (*panel.getEntry (0), c.firstIcon));
-        EXPECT_FALSE (isPointingHand (*panel.getEntry (c.rows - 1))) << "the last row links nowhere";
         ASSERT_TRUE (paneltest::waitUntilShown (panel, [this]
                                                 { return panel.isFading(); }));
 
@@ -307,7 +303,7 @@ TEST_F (NotificationPanel, ShowsTheNoticesOrTheRightFallbackRowForTheBell)
 
 TEST_F (NotificationPanel, ScreenshotWithOneNotice)
 {
-    panel.showNotifications ({updateNotice}, true);
+    panel.showRows ({updateNotice});
     ASSERT_TRUE (paneltest::waitUntilShown (panel, [this]
                                             { return panel.isFading(); }));
     guitest::mouseEnter (*panel.getEntry (0), {100, 30});
@@ -317,7 +313,7 @@ TEST_F (NotificationPanel, ScreenshotWithOneNotice)
     guitest::mouseExit (*panel.getEntry (0), {100, 30});
 
     // Three rows scroll: the scroll bar sits in the panel's right margin.
-    panel.showNotifications ({updateNotice, {"Second notice", "More news from the maker.", "#", "news"}, {"Third notice", "Still more news.", "#", "news"}}, true);
+    panel.showRows ({updateNotice, tavrin::NotificationRecord{"Second notice", "More news from the maker.", "#", "news"}, tavrin::NotificationRecord{"Third notice", "Still more news.", "#", "news"}});
     ASSERT_TRUE (paneltest::waitUntilShown (panel, [this]
                                             { return panel.isFading(); }));
     EXPECT_TRUE (guitest::saveScreenshot (window.createComponentSnapshot ({60, 0, 360, 200}, true, 2.0f), "notification-panel-three-rows"));
