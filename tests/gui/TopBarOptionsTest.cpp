@@ -279,8 +279,8 @@ TEST_F (TopBarOptions, TheBellShowsTheFallbackRowAndClearsTheBadgeOnlyWhileNotif
         int badgeAfter;
     };
     const Case cases[] = {
-        {true, NotificationTexts::nothingNewTitle, 0},
-        {false, NotificationTexts::switchedOffTitle, 1},
+        {true, TopBarTexts::noNewsTitle, 0},
+        {false, TopBarTexts::newsOffTitle, 1},
     };
 
     for (const auto& c : cases)
