@@ -179,8 +179,9 @@ TEST_F (NotificationPanel, ChoosesEachRowsIconByItsExtraText)
         {"update-badge", "download_svg"},
         {"UPDATE", "download_svg"},
         {NotificationTexts::fallbackExtra, "mehblank_svg"},
-        {"MEH", "mehblank_svg"},
-        {"meh update", "download_svg"},
+        {"ZB-NO-NEWS-ROW", "mehblank_svg"},
+        {"somehow", "newspaper_svg"},
+        {"zb-no-news-row update", "download_svg"},
         {"badge", "newspaper_svg"},
         {"", "newspaper_svg"},
     };
