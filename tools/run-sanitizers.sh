@@ -22,8 +22,13 @@ configure ()
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test, then the fuzzers"
 configure build/asan address -DQUAVEL_FUZZ=ON && cmake --build build/asan || exit 1
+# The tests that draw through OpenGL load Mesa's driver, which Xlib unloads again before the
+# leak check can name what it allocated: they run with every check but the leak check.
+openGlTests='OpenGl|EachToggleIsWrittenUnderItsKey'
 xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" \
-    ctest --test-dir build/asan --output-on-failure -j "$(nproc)" --timeout 900 || status=1
+    ctest --test-dir build/asan --output-on-failure -j "$(nproc)" --timeout 900 -E "$openGlTests" || status=1
+ASAN_OPTIONS="${ASAN_OPTIONS/detect_leaks=1/detect_leaks=0}" xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" \
+    ctest --test-dir build/asan --output-on-failure -j "$(nproc)" --timeout 900 -R "$openGlTests" || status=1
 # The repeatable fuzz step: stored inputs, then a fixed number of runs from a fixed seed.
 tools/run-fuzz.sh build/asan || status=1
 
