@@ -74,7 +74,7 @@ TEST_F (PluginWindowPanels, TheAboutItemShowsTheBoxUntilTheFirstClickOutsideTheL
 
 TEST_F (PluginWindowPanels, ScreenshotsOfTheEditorWithOneNoticeAndWithTheAboutBox)
 {
-    window().showNotificationRows ({tavrin::NotificationRecord{"New Version Available: v.1.2.0", "Log in to your account to download the new version.", "https://www.zembrot.com/account", "update-badge"}});
+    window().showNotificationRows ({tavrin::NotificationRecord{"New Version Available: v.1.2.0", "Log in to your account to download the new version.", "#", "update-badge"}});
     auto& panel = window().notificationWindow;
     ASSERT_TRUE (paneltest::waitUntilShown (panel, [&]
                                             { return panel.isFading(); }));
