@@ -59,6 +59,7 @@ TEST_F (WindowGestures, ClicksOnLabelsAndSwitchesSendOneFullGestureEach)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        pumpMessages (150); // two refresh ticks: the switch shows the previous case's value
         heard();
         clickAt (c.where);
         EXPECT_EQ (heard(), gesture (c.parameter, c.value));
