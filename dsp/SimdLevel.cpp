@@ -10,7 +10,11 @@ Level detectedLevel() noexcept
 #if QUAVEL_HAS_AVX2_KERNELS
     // The compiler's run-time check also asks the operating system whether it saves the wide
     // registers (XGETBV), so a kernel that has AVX disabled reads as baseline.
-    static const bool hasAvx2 = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    static const bool hasAvx2 = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    }();
     return hasAvx2 ? Level::avx2 : Level::sse2;
 #else
     return Level::sse2;
