@@ -5,6 +5,7 @@
 #include "LatencyDelayLine.h"
 #include "ParameterNames.h"
 #include "Playback.h"
+#include "SimdLevel.h"
 #include "SharedData.h"
 #include "PluginNotifications.h"
 #include "TavrinParameterBool.h"
@@ -96,6 +97,8 @@ public:
     tavrin::TavrinParameterBool* dspBypassParam = nullptr;
 
     bool circuitView = false;
+    /** The vector instructions this instance's hot loops use, chosen when it is built. */
+    const simd::Level simdLevel = simd::chosenLevel();
     BandFilterNetwork filterNetwork;
     BandEngine bandEngine;
 
