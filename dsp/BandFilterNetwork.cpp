@@ -5,13 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#define QUAVEL_BAND_FILTER_SSE2 1
-#include <emmintrin.h>
-#else
-#define QUAVEL_BAND_FILTER_SSE2 0
-#endif
-
 namespace
 {
 struct BandSetup
@@ -59,6 +52,13 @@ BandFilterNetwork::BandFilterNetwork() noexcept
         selectionGains[(size_t) band].setCurrentAndTargetValue (0.0f);
     }
 
+    BandFilterKernels::silencePadding (steadyCoefficients);
+    for (auto& c : rampCoefficients)
+        BandFilterKernels::silencePadding (c);
+
+    for (auto& gains : rampGains)
+        std::fill (std::begin (gains.band), std::end (gains.band), 0.0f);
+
     for (auto& filter : lowPassBank)
         filter.setMode (SmoothedSvf::lowPass);
 
@@ -94,8 +94,9 @@ const SmoothedSvf& BandFilterNetwork::getBandFilter (int band, int stage) const 
     return const_cast<BandFilterNetwork&> (*this).bandFilter (band, stage);
 }
 
-void BandFilterNetwork::prepare (double sampleRate) noexcept
+void BandFilterNetwork::prepare (double sampleRate, simd::Level level) noexcept
 {
+    simdLevel = level == simd::Level::avx2 && simd::detectedLevel() == simd::Level::avx2 ? simd::Level::avx2 : simd::Level::sse2;
     subsonicFilter.setSampleRate (sampleRate);
 
     for (int band = 0; band < numBands; ++band)
@@ -115,6 +116,7 @@ void BandFilterNetwork::prepare (double sampleRate) noexcept
 
 void BandFilterNetwork::reset() noexcept
 {
+    areSteadyCoefficientsCurrent = false;
     subsonicFilter.reset (true);
 
     for (int band = 0; band < numBands; ++band)
@@ -196,131 +198,99 @@ bool BandFilterNetwork::areGainsSmoothing() const noexcept
     return false;
 }
 
-#if QUAVEL_BAND_FILTER_SSE2
-
 namespace
 {
-// The twenty chains (10 bands x 2 channels) fill five vectors; vector v holds
-// band 2v left, band 2v right, band 2v + 1 left, band 2v + 1 right.
-constexpr int numVectors = BandFilterNetwork::numBands / 2;
-
-// One filter step on four chains; the same operations in the same order as
-// SmoothedSvf::processSampleFixed, so every lane matches the scalar path bit for bit.
-template <bool isHighPass>
-inline __m128 svfStep (__m128 x, __m128& s1, __m128& s2, __m128 g, __m128 k, __m128 d) noexcept
+void writeLanes (BandFilterKernels::Coefficients& c, int stage, int band, SmoothedSvf::StepCoefficients step) noexcept
 {
-    const __m128 hp = _mm_div_ps (_mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (k, s1)), s2), d);
-    const __m128 v = _mm_mul_ps (g, hp);
-    const __m128 bp = _mm_add_ps (s1, v);
-    s1 = _mm_add_ps (bp, v);
-    const __m128 w = _mm_mul_ps (g, bp);
-    const __m128 lp = _mm_add_ps (s2, w);
-    s2 = _mm_add_ps (lp, w);
-    return isHighPass ? hp : lp;
+    for (int lane = 2 * band; lane < 2 * band + 2; ++lane)
+    {
+        c.g[stage][lane] = step.g;
+        c.k[stage][lane] = step.k;
+        c.inverseD[stage][lane] = step.d;
+    }
 }
 
-inline __m128 pairLanes (float a, float b) noexcept
+// The lanes were written with d; every section's d is at least 1.
+void invertD (BandFilterKernels::Coefficients& c) noexcept
 {
-    return _mm_setr_ps (a, a, b, b);
+    for (auto& row : c.inverseD)
+        for (int lane = 0; lane < BandFilterKernels::numChains; ++lane)
+            row[lane] = 1.0f / row[lane];
 }
 } // namespace
 
-struct BandFilterNetwork::Lanes
+void BandFilterNetwork::loadStates (BandFilterKernels::States& states) const noexcept
 {
-    __m128 s1[numStages][numVectors];
-    __m128 s2[numStages][numVectors];
-    __m128 g[numStages][numVectors];
-    __m128 k[numStages][numVectors];
-    __m128 d[numStages][numVectors];
-    __m128 gains[numVectors];
-    float inputGainValue;
-    float dryWeightValue;
-};
-
-template <bool filtersRamp, bool gainsRamp>
-void BandFilterNetwork::processChunk (Lanes& lanes, float* left, float* right, int numSamples) noexcept
-{
-    // Locals, so the compiler knows the audio pointers cannot alias the state.
-    Lanes l = lanes;
-
-    // The limiter runs once per chunk, four values at a time.
-    alignas (16) float sums[2][chunkSize];
-    alignas (16) float dryWeights[chunkSize];
-
-    for (int i = 0; i < numSamples; ++i)
+    for (int stage = 0; stage < numStages; ++stage)
     {
-        if constexpr (filtersRamp)
+        for (int band = 0; band < numBands; ++band)
         {
-            // The first sections of every band share one resonance ramp, the second ones another.
-            for (int section = 0; section < 2; ++section)
-            {
-                SmoothedSvf::DampingCache cache;
+            const auto& filter = getBandFilter (band, stage);
 
-                for (int stage = 2 * section; stage < 2 * section + 2; ++stage)
-                {
-                    for (int v = 0; v < numVectors; ++v)
-                    {
-                        const auto ca = bandFilter (2 * v, stage).advanceSmoothing (cache);
-                        const auto cb = bandFilter (2 * v + 1, stage).advanceSmoothing (cache);
-                        l.g[stage][v] = pairLanes (ca.g, cb.g);
-                        l.k[stage][v] = pairLanes (ca.k, cb.k);
-                        l.d[stage][v] = pairLanes (ca.d, cb.d);
-                    }
-                }
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                states.s1[stage][2 * band + channel] = filter.getState1 (channel);
+                states.s2[stage][2 * band + channel] = filter.getState2 (channel);
             }
         }
 
-        float G = l.inputGainValue;
-        if constexpr (gainsRamp)
-        {
-            G = inputGain.getNextValue();
-
-            for (int v = 0; v < numVectors; ++v)
-            {
-                const float ga = bandGain (selectionGains[(size_t) (2 * v)], bandGains[(size_t) (2 * v)]);
-                const float gb = bandGain (selectionGains[(size_t) (2 * v + 1)], bandGains[(size_t) (2 * v + 1)]);
-                l.gains[v] = pairLanes (ga, gb);
-            }
-
-            l.dryWeightValue = dryWeight.getNextValue();
-        }
-
-        const float dryLeft = left[i];
-        const float dryRight = right[i];
-        const float inLeft = dryLeft * inputBoost * G;
-        const float inRight = dryRight * inputBoost * G;
-        const __m128 x = _mm_setr_ps (inLeft, inRight, inLeft, inRight);
-
-        __m128 sum = _mm_setzero_ps();
-
-        for (int v = 0; v < numVectors; ++v)
-        {
-            __m128 y = svfStep<true> (x, l.s1[0][v], l.s2[0][v], l.g[0][v], l.k[0][v], l.d[0][v]);
-            y = svfStep<false> (y, l.s1[1][v], l.s2[1][v], l.g[1][v], l.k[1][v], l.d[1][v]);
-            y = svfStep<true> (y, l.s1[2][v], l.s2[2][v], l.g[2][v], l.k[2][v], l.d[2][v]);
-            y = svfStep<false> (y, l.s1[3][v], l.s2[3][v], l.g[3][v], l.k[3][v], l.d[3][v]);
-            y = _mm_mul_ps (y, l.gains[v]);
-
-            // Lanes 0 and 1 carry the left and right sums, added in band order as in processSample.
-            const __m128 upper = _mm_movehl_ps (y, y);
-            sum = v == 0 ? _mm_add_ps (y, upper) : _mm_add_ps (_mm_add_ps (sum, y), upper);
-        }
-
-        sums[0][i] = _mm_cvtss_f32 (sum);
-        sums[1][i] = _mm_cvtss_f32 (_mm_shuffle_ps (sum, sum, _MM_SHUFFLE (1, 1, 1, 1)));
-        dryWeights[i] = l.dryWeightValue;
+        for (int lane = BandFilterKernels::numChains; lane < BandFilterKernels::numLanes; ++lane)
+            states.s1[stage][lane] = states.s2[stage][lane] = 0.0f;
     }
+}
 
-    FastMath::erfInPlace (sums[0], numSamples);
-    FastMath::erfInPlace (sums[1], numSamples);
+void BandFilterNetwork::storeStates (const BandFilterKernels::States& states) noexcept
+{
+    for (int stage = 0; stage < numStages; ++stage)
+        for (int band = 0; band < numBands; ++band)
+            for (int channel = 0; channel < 2; ++channel)
+                bandFilter (band, stage).setState (channel, states.s1[stage][2 * band + channel], states.s2[stage][2 * band + channel]);
+}
 
+void BandFilterNetwork::writeSteadyCoefficients() noexcept
+{
+    if (areSteadyCoefficientsCurrent)
+        return;
+
+    for (int stage = 0; stage < numStages; ++stage)
+        for (int band = 0; band < numBands; ++band)
+            writeLanes (steadyCoefficients, stage, band, bandFilter (band, stage).getStepCoefficients());
+
+    invertD (steadyCoefficients);
+    areSteadyCoefficientsCurrent = true;
+}
+
+void BandFilterNetwork::writeRampCoefficients (int numSamples) noexcept
+{
     for (int i = 0; i < numSamples; ++i)
     {
-        left[i] = dryWeights[i] * left[i] + sums[0][i];
-        right[i] = dryWeights[i] * right[i] + sums[1][i];
+        auto& c = rampCoefficients[(size_t) i];
+
+        // The first sections of every band share one resonance ramp, the second ones another.
+        for (int section = 0; section < 2; ++section)
+        {
+            SmoothedSvf::DampingCache cache;
+
+            for (int stage = 2 * section; stage < 2 * section + 2; ++stage)
+                for (int band = 0; band < numBands; ++band)
+                    writeLanes (c, stage, band, bandFilter (band, stage).advanceSmoothing (cache));
+        }
+
+        invertD (c);
     }
 
-    lanes = l;
+    // The ramps move the coefficients the steady state starts from.
+    areSteadyCoefficientsCurrent = false;
+}
+
+void BandFilterNetwork::writeGains (BandFilterKernels::Gains& gains) noexcept
+{
+    gains.input = inputBoost * inputGain.getNextValue();
+
+    for (int band = 0; band < numBands; ++band)
+        gains.band[2 * band] = gains.band[2 * band + 1] = bandGain (selectionGains[(size_t) band], bandGains[(size_t) band]);
+
+    gains.dry = dryWeight.getNextValue();
 }
 
 void BandFilterNetwork::processBlock (float* left, float* right, int numSamples) noexcept
@@ -328,86 +298,48 @@ void BandFilterNetwork::processBlock (float* left, float* right, int numSamples)
     if (numSamples <= 0)
         return;
 
-    Lanes lanes;
+    BandFilterKernels::States states;
+    loadStates (states);
 
-    for (int stage = 0; stage < numStages; ++stage)
+    BandFilterKernels::Gains steadyGains;
+    std::fill (std::begin (steadyGains.band), std::end (steadyGains.band), 0.0f);
+
+    // Ramps are checked per chunk: a steady chunk then runs with one set of coefficients and
+    // gains, and a ramp that ends mid-chunk costs only a few idle smoother calls.
+    for (int start = 0; start < numSamples;)
     {
-        for (int v = 0; v < numVectors; ++v)
-        {
-            const auto& a = bandFilter (2 * v, stage);
-            const auto& b = bandFilter (2 * v + 1, stage);
-            lanes.s1[stage][v] = _mm_setr_ps (a.getState1 (0), a.getState1 (1), b.getState1 (0), b.getState1 (1));
-            lanes.s2[stage][v] = _mm_setr_ps (a.getState2 (0), a.getState2 (1), b.getState2 (0), b.getState2 (1));
-            const auto ca = a.getStepCoefficients();
-            const auto cb = b.getStepCoefficients();
-            lanes.g[stage][v] = pairLanes (ca.g, cb.g);
-            lanes.k[stage][v] = pairLanes (ca.k, cb.k);
-            lanes.d[stage][v] = pairLanes (ca.d, cb.d);
-        }
-    }
-
-    // Ramps are checked per chunk: inside a chunk the steady-state path then has no branches,
-    // and a ramp that ends mid-chunk costs only a few idle smoother calls.
-
-    for (int start = 0; start < numSamples; start += chunkSize)
-    {
-        const int n = std::min (chunkSize, numSamples - start);
         const bool filtersRamp = areFiltersSmoothing();
         const bool gainsRamp = areGainsSmoothing();
-
-        if (!gainsRamp)
-        {
-            lanes.inputGainValue = inputGain.getNextValue();
-            lanes.dryWeightValue = dryWeight.getNextValue();
-
-            for (int v = 0; v < numVectors; ++v)
-                lanes.gains[v] = pairLanes (bandGain (selectionGains[(size_t) (2 * v)], bandGains[(size_t) (2 * v)]),
-                                            bandGain (selectionGains[(size_t) (2 * v + 1)], bandGains[(size_t) (2 * v + 1)]));
-        }
-
-        float* l = left + start;
-        float* r = right + start;
+        const int n = std::min (filtersRamp || gainsRamp ? rampChunkSize : BandFilterKernels::maxChunkSize, numSamples - start);
 
         if (filtersRamp)
+            writeRampCoefficients (n);
+        else
+            writeSteadyCoefficients();
+
+        if (gainsRamp)
         {
-            if (gainsRamp)
-                processChunk<true, true> (lanes, l, r, n);
-            else
-                processChunk<true, false> (lanes, l, r, n);
+            for (int i = 0; i < n; ++i)
+                writeGains (rampGains[(size_t) i]);
         }
         else
         {
-            if (gainsRamp)
-                processChunk<false, true> (lanes, l, r, n);
-            else
-                processChunk<false, false> (lanes, l, r, n);
+            writeGains (steadyGains);
         }
+
+        BandFilterKernels::Chunk chunk;
+        chunk.states = &states;
+        chunk.coefficients = filtersRamp ? rampCoefficients.data() : &steadyCoefficients;
+        chunk.gains = gainsRamp ? rampGains.data() : &steadyGains;
+        chunk.doCoefficientsRamp = filtersRamp;
+        chunk.doGainsRamp = gainsRamp;
+        chunk.left = left + start;
+        chunk.right = right + start;
+        chunk.numSamples = n;
+        BandFilterKernels::process (simdLevel, chunk);
+
+        start += n;
     }
 
-    for (int stage = 0; stage < numStages; ++stage)
-    {
-        for (int v = 0; v < numVectors; ++v)
-        {
-            alignas (16) float s1[4];
-            alignas (16) float s2[4];
-            _mm_store_ps (s1, lanes.s1[stage][v]);
-            _mm_store_ps (s2, lanes.s2[stage][v]);
-            auto& a = bandFilter (2 * v, stage);
-            auto& b = bandFilter (2 * v + 1, stage);
-            a.setState (0, s1[0], s2[0]);
-            a.setState (1, s1[1], s2[1]);
-            b.setState (0, s1[2], s2[2]);
-            b.setState (1, s1[3], s2[3]);
-        }
-    }
+    storeStates (states);
 }
-
-#else
-
-void BandFilterNetwork::processBlock (float* left, float* right, int numSamples) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-        processSample (left[i], right[i]);
-}
-
-#endif

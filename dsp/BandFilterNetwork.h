@@ -1,6 +1,8 @@
 #pragma once
 
+#include "BandFilterKernels.h"
 #include "LinearSmoother.h"
+#include "SimdLevel.h"
 #include "SmoothedSvf.h"
 
 #include <array>
@@ -36,10 +38,15 @@ public:
 
     /**
         Sets every filter to sampleRate (the host rate times the oversampling factor), re-times the
-        smoothers to 10 ms and snaps them to their targets, and resets every filter. Any thread
-        that owns the network while audio is stopped, or the audio thread.
+        smoothers to 10 ms and snaps them to their targets, and resets every filter. The block
+        path then uses the kernel for level (AVX2 only where the processor has it: a wider level
+        than simd::detectedLevel() falls back to the baseline). Any thread that owns the network
+        while audio is stopped, or the audio thread.
     */
-    void prepare (double sampleRate) noexcept;
+    void prepare (double sampleRate, simd::Level level = simd::Level::sse2) noexcept;
+
+    /** The kernel the block path uses, as chosen by the last prepare(). */
+    simd::Level getSimdLevel() const noexcept { return simdLevel; }
 
     /** Clears every filter's state and snaps its ramps; the gain smoothers are untouched. Audio thread. */
     void reset() noexcept;
@@ -48,8 +55,9 @@ public:
     void processSample (float& left, float& right) noexcept;
 
     /**
-        Processes numSamples stereo samples in place; the same result as processSample() on each
-        sample in turn, computed across the twenty band-and-channel chains at once. Audio thread.
+        Processes numSamples stereo samples in place; the result of processSample() on each sample
+        in turn within float rounding, computed across the twenty band-and-channel chains at once.
+        Audio thread.
     */
     void processBlock (float* left, float* right, int numSamples) noexcept;
 
@@ -74,17 +82,24 @@ public:
     LinearSmoother dryWeight;
 
 private:
-    struct Lanes;
-
-    // Samples per steady-state chunk of the block path.
-    static constexpr int chunkSize = 128;
+    // Samples per chunk while a ramp runs: the ramps' per-sample coefficients and gains are
+    // tabled a chunk ahead of the kernel.
+    static constexpr int rampChunkSize = 16;
 
     SmoothedSvf& bandFilter (int band, int stage) noexcept;
     bool areFiltersSmoothing() const noexcept;
     bool areGainsSmoothing() const noexcept;
+    void loadStates (BandFilterKernels::States& states) const noexcept;
+    void storeStates (const BandFilterKernels::States& states) noexcept;
+    void writeSteadyCoefficients() noexcept;
+    void writeRampCoefficients (int numSamples) noexcept;
+    void writeGains (BandFilterKernels::Gains& gains) noexcept;
 
-    template <bool filtersRamp, bool gainsRamp>
-    void processChunk (Lanes& lanes, float* left, float* right, int numSamples) noexcept;
+    simd::Level simdLevel = simd::Level::sse2;
+    BandFilterKernels::Coefficients steadyCoefficients;
+    bool areSteadyCoefficientsCurrent = false;
+    std::array<BandFilterKernels::Coefficients, rampChunkSize> rampCoefficients;
+    std::array<BandFilterKernels::Gains, rampChunkSize> rampGains;
 
     // 15.9 Hz high-pass, kept prepared and reset with the bands but not in the signal path.
     SmoothedSvf subsonicFilter;

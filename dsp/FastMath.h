@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SimdLevel.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -13,7 +15,8 @@
     tanh and erf for the audio path, four samples at a time where SSE2 is available, each within
     a few float ulps of the C library's result (checked against it in the tests). The scalar
     forms compute exactly what the vector forms compute, so block tails match block bodies.
-    Any thread; no state.
+    The AVX2 forms (eight at a time, with fused multiply-adds) agree with them within float
+    rounding, not bit for bit. Any thread; no state.
 */
 namespace FastMath
 {
@@ -218,4 +221,19 @@ inline void erfInPlace (float* x, int numSamples) noexcept
     for (; i < numSamples; ++i)
         x[i] = FastMath::erf (x[i]);
 }
+
+/** tanhInPlace() with the kernel for level. */
+void tanhInPlace (float* x, int numSamples, simd::Level level) noexcept;
+
+/** erfInPlace() with the kernel for level. */
+void erfInPlace (float* x, int numSamples, simd::Level level) noexcept;
+
+#if QUAVEL_HAS_AVX2_KERNELS
+/** The AVX2 kernels, eight values at a time and the tail masked: only where AVX2 and FMA run. */
+namespace avx2
+{
+QUAVEL_TARGET_AVX2 void tanhInPlace (float* x, int numSamples) noexcept;
+QUAVEL_TARGET_AVX2 void erfInPlace (float* x, int numSamples) noexcept;
+} // namespace avx2
+#endif
 } // namespace FastMath

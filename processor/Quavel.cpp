@@ -261,7 +261,7 @@ void Quavel::prepareAudioPath (bool isHostPrepare) noexcept
 
     // Sized for the largest factor, so that a later switch of factor never reallocates.
     bandEngine.prepare (blockSize << (ParameterNames::numOversamplingChoices - 1), 2, sampleRate * oversamplingFactor);
-    filterNetwork.prepare (sampleRate * oversamplingFactor);
+    filterNetwork.prepare (sampleRate * oversamplingFactor, simdLevel);
 
     updateDspFromParameters();
     reset();

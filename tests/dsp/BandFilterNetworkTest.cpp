@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 using namespace bandfiltertest;
 
@@ -330,16 +331,18 @@ TEST (BandFilterNetwork, RateChangeAfterALowRatePrepareRestoresTheNominalCutoff)
                           1.0e-4);
 }
 
-TEST (BandFilterNetwork, BlockPathEqualsTheScalarReferenceOnNoiseThroughEveryRamp)
+namespace
 {
-    // Between blocks the targets move as the parameter update moves them: band selection,
-    // band knobs, impedance (resonances and bank gain), LINEAR, and the bypass.
-    struct Step
-    {
-        int numSamples;
-        std::function<void (BandFilterNetwork&)> change;
-    };
+// Between blocks the targets move as the parameter update moves them: band selection,
+// band knobs, impedance (resonances and bank gain), LINEAR, and the bypass.
+struct Step
+{
+    int numSamples;
+    std::function<void (BandFilterNetwork&)> change;
+};
 
+std::vector<Step> rampSteps()
+{
     const auto select = [] (int band)
     {
         return [band] (BandFilterNetwork& n)
@@ -359,7 +362,7 @@ TEST (BandFilterNetwork, BlockPathEqualsTheScalarReferenceOnNoiseThroughEveryRam
         };
     };
 
-    const Step steps[] = {
+    return {
         {700, impedance (0.3)},
         {1, select (4)},
         {333, [] (BandFilterNetwork& n)
@@ -375,7 +378,61 @@ TEST (BandFilterNetwork, BlockPathEqualsTheScalarReferenceOnNoiseThroughEveryRam
         {777, select (8)},
         {3000, impedance (0.0)},
     };
+}
 
+/**
+    Runs the steps through tested's block path and reference's processSample(), each step's
+    noise cut into blocks of the given lengths in turn (none: the whole step in one block), and
+    expects every output sample within tolerance times the step's reference peak, or times
+    minimumScale where that is larger.
+*/
+void expectMatchesTheReference (BandFilterNetwork& reference, BandFilterNetwork& tested, const std::vector<Step>& steps,
+                                const std::vector<int>& blockLengths, float tolerance, float minimumScale)
+{
+    std::uint32_t seed = 11;
+    size_t nextLength = 0;
+
+    for (size_t s = 0; s < steps.size(); ++s)
+    {
+        SCOPED_TRACE ("step " + std::to_string (s));
+        const auto& step = steps[s];
+        step.change (reference);
+        step.change (tested);
+
+        const auto inLeft = makeNoise (step.numSamples, 0.5f, seed++);
+        const auto inRight = makeNoise (step.numSamples, 0.5f, seed++);
+        auto left = inLeft;
+        auto right = inRight;
+        auto refLeft = inLeft;
+        auto refRight = inRight;
+
+        for (int start = 0; start < step.numSamples;)
+        {
+            int length = step.numSamples - start;
+            if (!blockLengths.empty())
+                length = std::min (length, blockLengths[nextLength++ % blockLengths.size()]);
+            tested.processBlock (left.data() + start, right.data() + start, length);
+            start += length;
+        }
+
+        for (int n = 0; n < step.numSamples; ++n)
+            reference.processSample (refLeft[(size_t) n], refRight[(size_t) n]);
+
+        float peak = minimumScale;
+        for (int n = 0; n < step.numSamples; ++n)
+            peak = std::max ({peak, std::abs (refLeft[(size_t) n]), std::abs (refRight[(size_t) n])});
+
+        for (int n = 0; n < step.numSamples; ++n)
+        {
+            ASSERT_NEAR (left[(size_t) n], refLeft[(size_t) n], tolerance * peak) << "sample " << n;
+            ASSERT_NEAR (right[(size_t) n], refRight[(size_t) n], tolerance * peak) << "sample " << n;
+        }
+    }
+}
+} // namespace
+
+TEST (BandFilterNetwork, BlockPathEqualsTheScalarReferenceOnNoiseThroughEveryRamp)
+{
     for (const double rate : {48000.0, 768000.0})
     {
         SCOPED_TRACE (rate);
@@ -383,36 +440,47 @@ TEST (BandFilterNetwork, BlockPathEqualsTheScalarReferenceOnNoiseThroughEveryRam
         BandFilterNetwork vectorised;
         reference.prepare (rate);
         vectorised.prepare (rate);
+        expectMatchesTheReference (reference, vectorised, rampSteps(), {}, 1.0e-6f, 0.0f);
+    }
+}
 
-        std::uint32_t seed = 11;
-        for (const auto& step : steps)
+/** Each vector level's block path; the AVX2 one is skipped where the processor lacks it. */
+class BandFilterNetworkKernel : public ::testing::TestWithParam<simd::Level>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == simd::Level::avx2 && simd::detectedLevel() != simd::Level::avx2)
+            GTEST_SKIP() << "this processor has no AVX2 with FMA";
+    }
+};
+
+TEST_P (BandFilterNetworkKernel, MatchesTheScalarReferenceAtEveryRateThroughEveryRampInOddlySplitBlocks)
+{
+    // The outputs stay within about 1.5 (the limiter's bound plus the dry weight times the
+    // input). Rounding alone (1/d for a division, fused multiply-adds, another summing order)
+    // drifts the filter states by up to 1.6e-6 of that here; a wrong coefficient, gain or
+    // lane shows at 1e-3 and above.
+    constexpr float tolerance = 4.0e-6f;
+
+    for (const double hostRate : {44100.0, 48000.0})
+    {
+        for (const int factor : {1, 2, 4, 8, 16})
         {
-            step.change (reference);
-            step.change (vectorised);
-
-            const auto inLeft = makeNoise (step.numSamples, 0.5f, seed++);
-            const auto inRight = makeNoise (step.numSamples, 0.5f, seed++);
-            auto left = inLeft;
-            auto right = inRight;
-            auto refLeft = inLeft;
-            auto refRight = inRight;
-
-            vectorised.processBlock (left.data(), right.data(), step.numSamples);
-            for (int n = 0; n < step.numSamples; ++n)
-                reference.processSample (refLeft[(size_t) n], refRight[(size_t) n]);
-
-            float peak = 0.0f;
-            for (int n = 0; n < step.numSamples; ++n)
-                peak = std::max ({peak, std::abs (refLeft[(size_t) n]), std::abs (refRight[(size_t) n])});
-
-            for (int n = 0; n < step.numSamples; ++n)
-            {
-                ASSERT_NEAR (left[(size_t) n], refLeft[(size_t) n], 1.0e-6f * peak) << "sample " << n;
-                ASSERT_NEAR (right[(size_t) n], refRight[(size_t) n], 1.0e-6f * peak) << "sample " << n;
-            }
+            SCOPED_TRACE (std::to_string (hostRate) + " Hz x " + std::to_string (factor));
+            BandFilterNetwork reference;
+            BandFilterNetwork tested;
+            reference.prepare (hostRate * factor);
+            tested.prepare (hostRate * factor, GetParam());
+            ASSERT_EQ (tested.getSimdLevel(), GetParam());
+            expectMatchesTheReference (reference, tested, rampSteps(), {1, 7, 128, 129, 256, 1000}, tolerance, 1.0f);
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (EveryLevel, BandFilterNetworkKernel, ::testing::Values (simd::Level::sse2, simd::Level::avx2),
+                          [] (const ::testing::TestParamInfo<simd::Level>& info)
+                          { return std::string (simd::getName (info.param)); });
 
 TEST (BandFilterNetwork, ExtremeResonanceSettingsKeepTheOutputFinite)
 {

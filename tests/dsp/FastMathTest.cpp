@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace
@@ -38,23 +39,51 @@ Accuracy measure (Block block, Reference reference)
     }
     return a;
 }
+
+struct Kernel
+{
+    const char* name;
+    simd::Level level;
+};
+
+// Every vector level, the AVX2 one only where this processor runs it.
+std::vector<Kernel> kernelsOnThisMachine()
+{
+    std::vector<Kernel> kernels{{"SSE2", simd::Level::sse2}};
+    if (simd::detectedLevel() == simd::Level::avx2)
+        kernels.push_back ({"AVX2", simd::Level::avx2});
+    return kernels;
+}
+
+TEST (FastMath, TanhIsWithinAFewUlpsOfTheLibraryEverywhereOnEveryKernel)
+{
+    for (const auto& kernel : kernelsOnThisMachine())
+    {
+        SCOPED_TRACE (kernel.name);
+        const auto a = measure ([&] (float* x, int n)
+                                { FastMath::tanhInPlace (x, n, kernel.level); },
+                                [] (double v)
+                                { return std::tanh (v); });
+        EXPECT_LT (a.maxAbsolute, 2.5e-7);
+        EXPECT_LT (a.maxRelative, 5.0e-7);
+    }
+}
+
+TEST (FastMath, ErfIsWithinAFewUlpsOfTheLibraryEverywhereOnEveryKernel)
+{
+    for (const auto& kernel : kernelsOnThisMachine())
+    {
+        SCOPED_TRACE (kernel.name);
+        const auto a = measure ([&] (float* x, int n)
+                                { FastMath::erfInPlace (x, n, kernel.level); },
+                                [] (double v)
+                                { return std::erf (v); });
+        EXPECT_LT (a.maxAbsolute, 2.5e-7);
+        EXPECT_LT (a.maxRelative, 5.0e-7);
+    }
+}
+
 } // namespace
-
-TEST (FastMath, TanhIsWithinAFewUlpsOfTheLibraryEverywhere)
-{
-    const auto a = measure (FastMath::tanhInPlace, [] (double v)
-                            { return std::tanh (v); });
-    EXPECT_LT (a.maxAbsolute, 2.5e-7);
-    EXPECT_LT (a.maxRelative, 5.0e-7);
-}
-
-TEST (FastMath, ErfIsWithinAFewUlpsOfTheLibraryEverywhere)
-{
-    const auto a = measure (FastMath::erfInPlace, [] (double v)
-                            { return std::erf (v); });
-    EXPECT_LT (a.maxAbsolute, 2.5e-7);
-    EXPECT_LT (a.maxRelative, 5.0e-7);
-}
 
 TEST (FastMath, VectorAndScalarFormsAgreeExactly)
 {
@@ -70,5 +99,41 @@ TEST (FastMath, VectorAndScalarFormsAgreeExactly)
     {
         ASSERT_EQ (t[i], FastMath::tanh (x[i])) << x[i];
         ASSERT_EQ (e[i], FastMath::erf (x[i])) << x[i];
+    }
+}
+
+TEST (FastMath, InPlaceFormsMatchTheScalarOnesAtEveryBlockLengthOnEveryKernel)
+{
+    struct Function
+    {
+        const char* name;
+        void (*inPlace) (float*, int, simd::Level) noexcept;
+        float (*scalar) (float) noexcept;
+    };
+
+    const Function functions[] = {
+        {"tanh", FastMath::tanhInPlace, FastMath::tanh},
+        {"erf", FastMath::erfInPlace, FastMath::erf},
+    };
+
+    for (const auto& kernel : kernelsOnThisMachine())
+    {
+        for (const auto& function : functions)
+        {
+            for (const int length : {1, 7, 128, 129, 256, 1000})
+            {
+                SCOPED_TRACE (std::string (kernel.name) + " " + function.name + ", " + std::to_string (length) + " values");
+                std::vector<float> x ((size_t) length);
+                for (int i = 0; i < length; ++i)
+                    x[(size_t) i] = 7.0f * std::sin (0.37f * (float) i + 0.1f) * std::cos (0.011f * (float) i);
+
+                auto y = x;
+                function.inPlace (y.data(), length, kernel.level);
+
+                // Both forms are within 2.5e-7 of the library; a wrong term or lane is far off.
+                for (size_t i = 0; i < x.size(); ++i)
+                    ASSERT_NEAR (y[i], function.scalar (x[i]), 5.0e-7f) << "value " << i << " = " << x[i];
+            }
+        }
     }
 }
