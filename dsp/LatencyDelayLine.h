@@ -27,18 +27,27 @@ public:
     /** Delays channels 0 and 1 of the first numSamples samples of block in place. */
     void process (float* left, float* right, int numSamples) noexcept
     {
+        process (left, right, left, right, numSamples);
+    }
+
+    /**
+        Writes numSamples delayed samples of the stereo input to the output; the output may be
+        the input itself, or may not overlap it at all.
+    */
+    void process (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept
+    {
         auto* bufferLeft = buffer.getWritePointer (0);
         auto* bufferRight = buffer.getWritePointer (1);
 
         for (int i = 0; i < numSamples; ++i)
         {
             const int w = writePosition - 1 - i;
-            bufferLeft[w & mask] = left[i];
-            bufferRight[w & mask] = right[i];
+            bufferLeft[w & mask] = inLeft[i];
+            bufferRight[w & mask] = inRight[i];
 
             const int d = (int) delay.getNextValue();
-            left[i] = bufferLeft[(d + w) & mask];
-            right[i] = bufferRight[(d + w) & mask];
+            outLeft[i] = bufferLeft[(d + w) & mask];
+            outRight[i] = bufferRight[(d + w) & mask];
         }
 
         writePosition = (writePosition - numSamples) & mask;

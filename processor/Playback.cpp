@@ -170,6 +170,12 @@ void Playback::renderSample (float& left, float& right) noexcept
     }
 }
 
+void Playback::renderBlock (float* left, float* right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        renderSample (left[i], right[i]);
+}
+
 void Playback::prepare (double rate) noexcept
 {
     processorRate = rate;

@@ -33,6 +33,9 @@ public:
     /** Audio thread: adds the recording's next sample to left and right. */
     void renderSample (float& left, float& right) noexcept;
 
+    /** Audio thread: renderSample() on each of numSamples stereo samples in turn. */
+    void renderBlock (float* left, float* right, int numSamples) noexcept;
+
     /** Re-times the smoothers and the read increment for a new processor rate. */
     void prepare (double rate) noexcept;
 

@@ -344,9 +344,9 @@ void Quavel::processChunk (juce::AudioBuffer<float>& buffer, int startSample, in
     {
         auto* x = buffer.getWritePointer (ch, startSample);
 
+        // Branch-free, so the compiler can run it in vectors.
         for (int i = 0; i < numSamples; ++i)
-            if (!std::isfinite (x[i]))
-                x[i] = 0.0f;
+            x[i] = std::isfinite (x[i]) ? x[i] : 0.0f;
     }
 
     if (ins == 2 && outs == 2 && buffer.getNumChannels() >= 2)
@@ -370,14 +370,10 @@ void Quavel::processChunk (juce::AudioBuffer<float>& buffer, int startSample, in
 
 void Quavel::delayDryCopies (const juce::AudioBuffer<float>& source, int numSamples) noexcept
 {
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        dryBuffer.copyFrom (ch, 0, source, ch, 0, numSamples);
-        bypassDryBuffer.copyFrom (ch, 0, source, ch, 0, numSamples);
-    }
-
-    dryDelay.process (dryBuffer.getWritePointer (0), dryBuffer.getWritePointer (1), numSamples);
-    bypassDelay.process (bypassDryBuffer.getWritePointer (0), bypassDryBuffer.getWritePointer (1), numSamples);
+    const auto* left = source.getReadPointer (0);
+    const auto* right = source.getReadPointer (1);
+    dryDelay.process (left, right, dryBuffer.getWritePointer (0), dryBuffer.getWritePointer (1), numSamples);
+    bypassDelay.process (left, right, bypassDryBuffer.getWritePointer (0), bypassDryBuffer.getWritePointer (1), numSamples);
 }
 
 void Quavel::runBypassShortcut (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
@@ -406,25 +402,57 @@ void Quavel::processMainChain (juce::AudioBuffer<float>& buffer, int numSamples)
 
     syncStateFade();
 
-    for (int i = 0; i < numSamples; ++i)
+    // New targets are taken once per block; the smoothers still advance once per sample.
+    inputParam->syncSmoother();
+    mixParam->syncSmoother();
+    outputParam->syncSmoother();
+    auto& input = inputParam->valueSmoother;
+    auto& mix = mixParam->valueSmoother;
+    auto& output = outputParam->valueSmoother;
+
+    if (stateFade.isSmoothing() || input.isSmoothing())
     {
-        const float g = stateFade.getNextValue() * inputParam->nextSmoothedValue();
-        left[i] *= g;
-        right[i] *= g;
-        playback.renderSample (left[i], right[i]);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float g = stateFade.getNextValue() * input.getNextValue();
+            left[i] *= g;
+            right[i] *= g;
+        }
     }
+    else
+    {
+        const float g = stateFade.getNextValue() * input.getNextValue();
+        juce::FloatVectorOperations::multiply (left, g, numSamples);
+        juce::FloatVectorOperations::multiply (right, g, numSamples);
+    }
+
+    playback.renderBlock (left, right, numSamples);
 
     runBandStage (buffer, numSamples);
 
     const auto* dryLeft = dryBuffer.getReadPointer (0);
     const auto* dryRight = dryBuffer.getReadPointer (1);
 
-    for (int i = 0; i < numSamples; ++i)
+    if (mix.isSmoothing() || output.isSmoothing())
     {
-        const float m = mixParam->nextSmoothedValue();
-        const float out = outputParam->nextSmoothedValue();
-        left[i] = ((left[i] - dryLeft[i]) * m + dryLeft[i]) * out;
-        right[i] = ((right[i] - dryRight[i]) * m + dryRight[i]) * out;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float m = mix.getNextValue();
+            const float out = output.getNextValue();
+            left[i] = ((left[i] - dryLeft[i]) * m + dryLeft[i]) * out;
+            right[i] = ((right[i] - dryRight[i]) * m + dryRight[i]) * out;
+        }
+    }
+    else
+    {
+        const float m = mix.getNextValue();
+        const float out = output.getNextValue();
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            left[i] = ((left[i] - dryLeft[i]) * m + dryLeft[i]) * out;
+            right[i] = ((right[i] - dryRight[i]) * m + dryRight[i]) * out;
+        }
     }
 
     runSaturationStage (buffer, numSamples);
@@ -461,8 +489,8 @@ void Quavel::runSaturationStage (juce::AudioBuffer<float>& buffer, int numSample
     {
         if (smoother.getTargetValue() > 0.0f)
         {
-            FastMath::tanhInPlace (left, n);
-            FastMath::tanhInPlace (right, n);
+            FastMath::tanhInPlace (left, n, simdLevel);
+            FastMath::tanhInPlace (right, n, simdLevel);
         }
     }
     else
