@@ -172,6 +172,13 @@ void Playback::renderSample (float& left, float& right) noexcept
 
 void Playback::renderBlock (float* left, float* right, int numSamples) noexcept
 {
+    // With no load to pick up, a silent or stopped player would return from every sample
+    // without touching anything.
+    const bool isSilent = !playing || numChannels < 1 || (!gain.isSmoothing() && gain.getTargetValue() <= 0.0f);
+
+    if (loadState != 2 && isSilent)
+        return;
+
     for (int i = 0; i < numSamples; ++i)
         renderSample (left[i], right[i]);
 }
