@@ -81,18 +81,6 @@ struct Sse2Ops
     static void storeDownInterleaved (float* frames, size_t i, V v) noexcept { _mm_storel_pi (reinterpret_cast<__m64*> (frames + 2 * i), v); }
 };
 
-#if QUAVEL_HAS_AVX2_KERNELS
-/** The baseline steps with each section fused: two rounding steps fewer, a shorter dependency chain. */
-struct FmaOps : Sse2Ops
-{
-    QUAVEL_TARGET_AVX2 static V section (V a, V x, V& s) noexcept
-    {
-        const V y = _mm_fmadd_ps (a, x, s);
-        s = _mm_fnmadd_ps (a, y, x);
-        return y;
-    }
-};
-#endif
 #else
 struct ScalarOps
 {
@@ -156,7 +144,8 @@ struct ScalarOps
 /**
     numSteps steps of one direction of one stage. Planar input or output is a left and a right
     channel; otherwise inLeft or outLeft holds interleaved frames. The state is kept in
-    registers for the block: numSections vectors, then (way down) the last delayed-path output.
+    registers for the block: numSections + 1 vectors of filter state (this form uses the first
+    numSections), then (way down) the last delayed-path output.
 */
 template <class Ops, bool isWayUp, int numSections, bool isInputPlanar, bool isOutputPlanar>
 inline void runSteps (const float* coefficients, float* state, const float* inLeft, const float* inRight, float* outLeft, float* outRight, size_t numSteps) noexcept
@@ -188,7 +177,7 @@ inline void runSteps (const float* coefficients, float* state, const float* inLe
     }
     else
     {
-        V previous = Ops::load (state + 4 * numSections);
+        V previous = Ops::load (state + 4 * (numSections + 1));
 
         for (size_t i = 0; i < numSteps; ++i)
         {
@@ -205,7 +194,7 @@ inline void runSteps (const float* coefficients, float* state, const float* inLe
                 Ops::storeDownInterleaved (outLeft, i, out);
         }
 
-        Ops::store (state + 4 * numSections, previous);
+        Ops::store (state + 4 * (numSections + 1), previous);
     }
 
     for (int n = 0; n < numSections; ++n)
@@ -228,14 +217,81 @@ struct BaselineKernels
 };
 
 #if QUAVEL_HALF_BAND_SSE2 && QUAVEL_HAS_AVX2_KERNELS
+/**
+    The same steps with each section in the form y = a x + x1 - a y1 (x1, y1: its previous
+    input and output), two fused multiply-adds. Only the second depends on the section's last
+    output, which halves the chain from one step to the next. A section's previous output is
+    the next section's previous input, so the state is numSections + 1 vectors.
+
+    Here a coefficient 1 would not pass samples through exactly: the padded lanes of the last
+    section run with coefficient 0 and take its input instead of its output.
+*/
 struct Avx2Kernels
 {
-    // flatten pulls runSteps and FmaOps::section into this AVX2 function, so the fused
-    // sections are inlined here and nowhere else.
     template <bool isWayUp, int numSections, bool isInputPlanar, bool isOutputPlanar>
-    QUAVEL_TARGET_AVX2 __attribute__ ((flatten)) static void run (const float* c, float* s, const float* inLeft, const float* inRight, float* outLeft, float* outRight, size_t numSteps) noexcept
+    QUAVEL_TARGET_AVX2 static void run (const float* coefficients, float* state, const float* inLeft, const float* inRight, float* outLeft, float* outRight, size_t numSteps) noexcept
     {
-        runSteps<FmaOps, isWayUp, numSections, isInputPlanar, isOutputPlanar> (c, s, inLeft, inRight, outLeft, outRight, numSteps);
+        using Ops = Sse2Ops;
+        __m128 a[numSections];
+        __m128 x1[numSections + 1];
+
+        for (int n = 0; n < numSections; ++n)
+            a[n] = _mm_loadu_ps (coefficients + 4 * n);
+
+        for (int n = 0; n <= numSections; ++n)
+            x1[n] = _mm_loadu_ps (state + 4 * n);
+
+        const __m128 padded = _mm_cmpeq_ps (a[numSections - 1], _mm_set1_ps (1.0f));
+        a[numSections - 1] = _mm_andnot_ps (padded, a[numSections - 1]);
+
+        const auto cascade = [&] (__m128 x) QUAVEL_TARGET_AVX2
+        {
+            __m128 lastInput = x;
+
+            for (int n = 0; n < numSections; ++n)
+            {
+                const __m128 y = _mm_fnmadd_ps (a[n], x1[n + 1], _mm_fmadd_ps (a[n], x, x1[n]));
+                x1[n] = x;
+                lastInput = x;
+                x = y;
+            }
+
+            x1[numSections] = x;
+            return _mm_blendv_ps (x, lastInput, padded);
+        };
+
+        if constexpr (isWayUp)
+        {
+            for (size_t i = 0; i < numSteps; ++i)
+            {
+                const __m128 y = cascade (isInputPlanar ? Ops::loadUpPlanar (inLeft, inRight, i) : Ops::loadUpInterleaved (inLeft, i));
+
+                if constexpr (isOutputPlanar)
+                    Ops::storeUpPlanar (outLeft, outRight, i, y);
+                else
+                    Ops::storeUpInterleaved (outLeft, i, y);
+            }
+        }
+        else
+        {
+            __m128 previous = _mm_loadu_ps (state + 4 * (numSections + 1));
+
+            for (size_t i = 0; i < numSteps; ++i)
+            {
+                const __m128 y = cascade (isInputPlanar ? Ops::loadDownPlanar (inLeft, inRight, i) : Ops::loadDownInterleaved (inLeft, i));
+                const __m128 out = Ops::combineDown (y, previous);
+
+                if constexpr (isOutputPlanar)
+                    Ops::storeDownPlanar (outLeft, outRight, i, out);
+                else
+                    Ops::storeDownInterleaved (outLeft, i, out);
+            }
+
+            _mm_storeu_ps (state + 4 * (numSections + 1), previous);
+        }
+
+        for (int n = 0; n <= numSections; ++n)
+            _mm_storeu_ps (state + 4 * n, x1[n]);
     }
 };
 #endif
@@ -380,7 +436,7 @@ void HalfBandOversampler::designDirection (Direction& direction, float transitio
 
     direction.numSections = juce::jlimit (1, maxSectionsPerPath, numDirect);
     direction.coefficients.assign (4 * (size_t) direction.numSections, 1.0f);
-    direction.state.assign (4 * (size_t) (direction.numSections + 1), 0.0f);
+    direction.state.assign (4 * (size_t) (direction.numSections + 2), 0.0f);
 
     for (int n = 0; n < direction.numSections; ++n)
     {
@@ -518,7 +574,7 @@ void HalfBandOversampler::snapStatesToZero (bool isWayUp) noexcept
         auto& direction = isWayUp ? stage.up : stage.down;
         auto* state = direction.state.data();
 
-        for (size_t i = 0; i < 4 * (size_t) direction.numSections; ++i)
+        for (size_t i = 0; i < 4 * (size_t) (direction.numSections + 1); ++i)
             if (!(state[i] < -1.0e-8f || state[i] > 1.0e-8f))
                 state[i] = 0.0f;
     }

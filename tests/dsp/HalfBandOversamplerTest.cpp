@@ -120,7 +120,7 @@ struct LevelCase
     const char* name;
     simd::Level level;
     // The baseline computes the reference's operations in order: equal to the last bit. Fused
-    // sections round differently, by up to 7e-7 on these signals of order 1; one coefficient
+    // sections round differently, by up to 1.1e-6 on these signals of order 1; one coefficient
     // off by a relative 1e-4 already moves the output by 3e-5, and swapped channels or a
     // dropped section by order 1.
     float tolerance;
