@@ -18,11 +18,8 @@ namespace
 {
 /*
     Every kernel runs the same steps over four lanes {left direct, right direct, left delayed,
-    right delayed}; an Ops type supplies the lane arithmetic and the loads and stores of one
-    step. One allpass section, in the order juce::dsp::Oversampling computes it:
-        y = a * x + s,  s = x - a * y.
-    A section with a = 1 and s = 0 returns x exactly and keeps s at 0, which pads the shorter
-    path (a = 0 would be a unit delay instead).
+    right delayed}: an Ops type supplies the lanes' loads and stores of one step, a Cascade
+    type the allpass sections of one direction with their state.
 */
 #if QUAVEL_HALF_BAND_SSE2
 struct Sse2Ops
@@ -141,52 +138,143 @@ struct ScalarOps
 };
 #endif
 
+#if QUAVEL_HALF_BAND_SSE2
+using BaselineOps = Sse2Ops;
+#else
+using BaselineOps = ScalarOps;
+#endif
+
 /**
-    numSteps steps of one direction of one stage. Planar input or output is a left and a right
-    channel; otherwise inLeft or outLeft holds interleaved frames. The state is kept in
-    registers for the block: numSections + 1 vectors of filter state (this form uses the first
-    numSections), then (way down) the last delayed-path output.
+    The sections in the form and order juce::dsp::Oversampling computes them:
+        y = a x + s,  s = x - a y.
+    A section with a = 1 and s = 0 returns x exactly and keeps s at 0, which pads the shorter
+    path (a = 0 would be a unit delay instead).
 */
-template <class Ops, bool isWayUp, int numSections, bool isInputPlanar, bool isOutputPlanar>
-inline void runSteps (const float* coefficients, float* state, const float* inLeft, const float* inRight, float* outLeft, float* outRight, size_t numSteps) noexcept
+template <int numSections>
+struct BaselineCascade
 {
-    using V = typename Ops::V;
+    using Ops = BaselineOps;
+    using V = Ops::V;
+    // One more than it uses, so that both cascades share the state layout.
+    static constexpr int numStateVectors = numSections + 1;
+
+    BaselineCascade (const float* coefficients, const float* state) noexcept
+    {
+        for (int n = 0; n < numSections; ++n)
+        {
+            a[n] = Ops::load (coefficients + 4 * n);
+            s[n] = Ops::load (state + 4 * n);
+        }
+    }
+
+    V run (V x) noexcept
+    {
+        for (int n = 0; n < numSections; ++n)
+            x = Ops::section (a[n], x, s[n]);
+
+        return x;
+    }
+
+    void save (float* state) const noexcept
+    {
+        for (int n = 0; n < numSections; ++n)
+            Ops::store (state + 4 * n, s[n]);
+    }
+
     V a[numSections];
     V s[numSections];
+};
 
-    for (int n = 0; n < numSections; ++n)
+#if QUAVEL_HALF_BAND_SSE2 && QUAVEL_HAS_AVX2_KERNELS
+/**
+    The same sections in the form y = a x + x1 - a y1 (x1, y1: the section's previous input and
+    output), two fused multiply-adds of which only the second waits for y1: the chain from one
+    step to the next is one operation instead of three. A section's previous output is the next
+    section's previous input, so the state is numSections + 1 vectors.
+
+    Here a coefficient 1 would not pass samples through exactly: the padded lanes of the last
+    section run with coefficient 0 (a bounded unit delay) and take its input instead.
+*/
+template <int numSections>
+struct FusedCascade
+{
+    using Ops = Sse2Ops;
+    using V = __m128;
+    static constexpr int numStateVectors = numSections + 1;
+
+    QUAVEL_TARGET_AVX2 FusedCascade (const float* coefficients, const float* state) noexcept
     {
-        a[n] = Ops::load (coefficients + 4 * n);
-        s[n] = Ops::load (state + 4 * n);
+        for (int n = 0; n < numSections; ++n)
+            a[n] = _mm_loadu_ps (coefficients + 4 * n);
+
+        for (int n = 0; n <= numSections; ++n)
+            x1[n] = _mm_loadu_ps (state + 4 * n);
+
+        padded = _mm_cmpeq_ps (a[numSections - 1], _mm_set1_ps (1.0f));
+        a[numSections - 1] = _mm_andnot_ps (padded, a[numSections - 1]);
     }
+
+    QUAVEL_TARGET_AVX2 V run (V x) noexcept
+    {
+        V lastInput = x;
+
+        for (int n = 0; n < numSections; ++n)
+        {
+            const V y = _mm_fnmadd_ps (a[n], x1[n + 1], _mm_fmadd_ps (a[n], x, x1[n]));
+            x1[n] = x;
+            lastInput = x;
+            x = y;
+        }
+
+        x1[numSections] = x;
+        return _mm_blendv_ps (x, lastInput, padded);
+    }
+
+    QUAVEL_TARGET_AVX2 void save (float* state) const noexcept
+    {
+        for (int n = 0; n <= numSections; ++n)
+            _mm_storeu_ps (state + 4 * n, x1[n]);
+    }
+
+    V a[numSections];
+    V x1[numSections + 1];
+    V padded;
+};
+#endif
+
+/**
+    numSteps steps of one direction of one stage. Planar input or output is a left and a right
+    channel; otherwise inLeft or outLeft holds interleaved frames. The state: numSections + 1
+    vectors for the cascade, then (way down) the last delayed-path output.
+*/
+template <class Cascade, bool isWayUp, bool isInputPlanar, bool isOutputPlanar>
+inline void runSteps (const float* coefficients, float* state, const float* inLeft, const float* inRight, float* outLeft, float* outRight, size_t numSteps) noexcept
+{
+    using Ops = typename Cascade::Ops;
+    using V = typename Cascade::V;
+    constexpr size_t previousOffset = 4 * Cascade::numStateVectors;
+    Cascade cascade (coefficients, state);
 
     if constexpr (isWayUp)
     {
         for (size_t i = 0; i < numSteps; ++i)
         {
-            V x = isInputPlanar ? Ops::loadUpPlanar (inLeft, inRight, i) : Ops::loadUpInterleaved (inLeft, i);
-
-            for (int n = 0; n < numSections; ++n)
-                x = Ops::section (a[n], x, s[n]);
+            const V y = cascade.run (isInputPlanar ? Ops::loadUpPlanar (inLeft, inRight, i) : Ops::loadUpInterleaved (inLeft, i));
 
             if constexpr (isOutputPlanar)
-                Ops::storeUpPlanar (outLeft, outRight, i, x);
+                Ops::storeUpPlanar (outLeft, outRight, i, y);
             else
-                Ops::storeUpInterleaved (outLeft, i, x);
+                Ops::storeUpInterleaved (outLeft, i, y);
         }
     }
     else
     {
-        V previous = Ops::load (state + 4 * (numSections + 1));
+        V previous = Ops::load (state + previousOffset);
 
         for (size_t i = 0; i < numSteps; ++i)
         {
-            V x = isInputPlanar ? Ops::loadDownPlanar (inLeft, inRight, i) : Ops::loadDownInterleaved (inLeft, i);
-
-            for (int n = 0; n < numSections; ++n)
-                x = Ops::section (a[n], x, s[n]);
-
-            const V out = Ops::combineDown (x, previous);
+            const V y = cascade.run (isInputPlanar ? Ops::loadDownPlanar (inLeft, inRight, i) : Ops::loadDownInterleaved (inLeft, i));
+            const V out = Ops::combineDown (y, previous);
 
             if constexpr (isOutputPlanar)
                 Ops::storeDownPlanar (outLeft, outRight, i, out);
@@ -194,104 +282,29 @@ inline void runSteps (const float* coefficients, float* state, const float* inLe
                 Ops::storeDownInterleaved (outLeft, i, out);
         }
 
-        Ops::store (state + 4 * (numSections + 1), previous);
+        Ops::store (state + previousOffset, previous);
     }
 
-    for (int n = 0; n < numSections; ++n)
-        Ops::store (state + 4 * n, s[n]);
+    cascade.save (state);
 }
-
-#if QUAVEL_HALF_BAND_SSE2
-using BaselineOps = Sse2Ops;
-#else
-using BaselineOps = ScalarOps;
-#endif
 
 struct BaselineKernels
 {
     template <bool isWayUp, int numSections, bool isInputPlanar, bool isOutputPlanar>
     static void run (const float* c, float* s, const float* inLeft, const float* inRight, float* outLeft, float* outRight, size_t numSteps) noexcept
     {
-        runSteps<BaselineOps, isWayUp, numSections, isInputPlanar, isOutputPlanar> (c, s, inLeft, inRight, outLeft, outRight, numSteps);
+        runSteps<BaselineCascade<numSections>, isWayUp, isInputPlanar, isOutputPlanar> (c, s, inLeft, inRight, outLeft, outRight, numSteps);
     }
 };
 
 #if QUAVEL_HALF_BAND_SSE2 && QUAVEL_HAS_AVX2_KERNELS
-/**
-    The same steps with each section in the form y = a x + x1 - a y1 (x1, y1: its previous
-    input and output), two fused multiply-adds. Only the second depends on the section's last
-    output, which halves the chain from one step to the next. A section's previous output is
-    the next section's previous input, so the state is numSections + 1 vectors.
-
-    Here a coefficient 1 would not pass samples through exactly: the padded lanes of the last
-    section run with coefficient 0 and take its input instead of its output.
-*/
 struct Avx2Kernels
 {
+    // flatten inlines the steps and the cascade's AVX2 members here, the only place they run.
     template <bool isWayUp, int numSections, bool isInputPlanar, bool isOutputPlanar>
-    QUAVEL_TARGET_AVX2 static void run (const float* coefficients, float* state, const float* inLeft, const float* inRight, float* outLeft, float* outRight, size_t numSteps) noexcept
+    QUAVEL_TARGET_AVX2 __attribute__ ((flatten)) static void run (const float* c, float* s, const float* inLeft, const float* inRight, float* outLeft, float* outRight, size_t numSteps) noexcept
     {
-        using Ops = Sse2Ops;
-        __m128 a[numSections];
-        __m128 x1[numSections + 1];
-
-        for (int n = 0; n < numSections; ++n)
-            a[n] = _mm_loadu_ps (coefficients + 4 * n);
-
-        for (int n = 0; n <= numSections; ++n)
-            x1[n] = _mm_loadu_ps (state + 4 * n);
-
-        const __m128 padded = _mm_cmpeq_ps (a[numSections - 1], _mm_set1_ps (1.0f));
-        a[numSections - 1] = _mm_andnot_ps (padded, a[numSections - 1]);
-
-        const auto cascade = [&] (__m128 x) QUAVEL_TARGET_AVX2
-        {
-            __m128 lastInput = x;
-
-            for (int n = 0; n < numSections; ++n)
-            {
-                const __m128 y = _mm_fnmadd_ps (a[n], x1[n + 1], _mm_fmadd_ps (a[n], x, x1[n]));
-                x1[n] = x;
-                lastInput = x;
-                x = y;
-            }
-
-            x1[numSections] = x;
-            return _mm_blendv_ps (x, lastInput, padded);
-        };
-
-        if constexpr (isWayUp)
-        {
-            for (size_t i = 0; i < numSteps; ++i)
-            {
-                const __m128 y = cascade (isInputPlanar ? Ops::loadUpPlanar (inLeft, inRight, i) : Ops::loadUpInterleaved (inLeft, i));
-
-                if constexpr (isOutputPlanar)
-                    Ops::storeUpPlanar (outLeft, outRight, i, y);
-                else
-                    Ops::storeUpInterleaved (outLeft, i, y);
-            }
-        }
-        else
-        {
-            __m128 previous = _mm_loadu_ps (state + 4 * (numSections + 1));
-
-            for (size_t i = 0; i < numSteps; ++i)
-            {
-                const __m128 y = cascade (isInputPlanar ? Ops::loadDownPlanar (inLeft, inRight, i) : Ops::loadDownInterleaved (inLeft, i));
-                const __m128 out = Ops::combineDown (y, previous);
-
-                if constexpr (isOutputPlanar)
-                    Ops::storeDownPlanar (outLeft, outRight, i, out);
-                else
-                    Ops::storeDownInterleaved (outLeft, i, out);
-            }
-
-            _mm_storeu_ps (state + 4 * (numSections + 1), previous);
-        }
-
-        for (int n = 0; n <= numSections; ++n)
-            _mm_storeu_ps (state + 4 * n, x1[n]);
+        runSteps<FusedCascade<numSections>, isWayUp, isInputPlanar, isOutputPlanar> (c, s, inLeft, inRight, outLeft, outRight, numSteps);
     }
 };
 #endif
@@ -453,7 +466,8 @@ void HalfBandOversampler::designDirection (Direction& direction, float transitio
 void HalfBandOversampler::initProcessing (size_t maxSamplesBeforeOversampling, simd::Level newLevel)
 {
     maxSamples = maxSamplesBeforeOversampling;
-    level = newLevel;
+    // A level this processor lacks would stop the host on an illegal instruction.
+    level = newLevel == simd::Level::avx2 ? simd::detectedLevel() : simd::Level::sse2;
 
     const size_t numStages = stages.size();
     buffers.assign (std::max<size_t> (numStages, 1), {});

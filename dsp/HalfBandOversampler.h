@@ -15,9 +15,10 @@
     up, one for the way down), run as juce::dsp::Oversampling runs its
     filterHalfBandPolyphaseIIR stages, with the same coefficients, the same state snapping after
     each block and the same fractional delay at the end that pads the latency to a whole number
-    of samples (juce::dsp::Oversampling with setUsingIntegerLatency (true)). Output and
-    getLatencyInSamples() therefore match that class within float rounding; the baseline path
-    computes the same operations in the same order and so matches it sample for sample.
+    of samples (juce::dsp::Oversampling with setUsingIntegerLatency (true)). getLatencyInSamples()
+    is that class's figure; the baseline kernels compute its operations in the same order and so
+    match its output sample for sample, the AVX2 kernels (another form of the same sections,
+    with fused multiply-adds) within float rounding.
 
     One vector holds {left direct path, right direct path, left delayed path, right delayed path}.
     The stages between the first and the last keep their samples interleaved (left, right, left,
@@ -43,7 +44,8 @@ public:
 
     /**
         Sizes every buffer for blocks of up to maxSamplesBeforeOversampling samples, chooses the
-        kernels for the given vector level, and resets. Not on the audio thread.
+        kernels for the given vector level (the baseline if this processor lacks it), and
+        resets. Not on the audio thread.
     */
     void initProcessing (size_t maxSamplesBeforeOversampling, simd::Level level = simd::Level::sse2);
 
