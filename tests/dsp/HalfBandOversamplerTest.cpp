@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -118,7 +120,11 @@ Difference compare (HalfBandOversampler& tested, juce::dsp::Oversampling<float>&
 struct LevelCase
 {
     const char* name;
+    /** The level asked for; with forcedLevel set, the one simd::chosenLevel() gives under it. */
     simd::Level level;
+    /** QUAVEL_SIMD for the test, or nullptr. */
+    const char* forcedLevel;
+    simd::Level expectedLevel;
     // The baseline computes the reference's operations in order: equal to the last bit. Fused
     // sections round differently, by up to 1.1e-6 on these signals of order 1; one coefficient
     // off by a relative 1e-4 already moves the output by 3e-5, and swapped channels or a
@@ -127,18 +133,40 @@ struct LevelCase
 };
 
 constexpr LevelCase levelCases[] = {
-    {"SSE2", simd::Level::sse2, 0.0f},
-    {"AVX2", simd::Level::avx2, 5.0e-6f},
+    {"SSE2", simd::Level::sse2, nullptr, simd::Level::sse2, 0.0f},
+    {"AVX2", simd::Level::avx2, nullptr, simd::Level::avx2, 5.0e-6f},
+    {"ChosenWithTheBaselineForced", simd::Level::avx2, "sse2", simd::Level::sse2, 0.0f},
 };
+
+void PrintTo (const LevelCase& levelCase, std::ostream* os)
+{
+    *os << levelCase.name;
+}
 
 class HalfBandOversamplerLevels : public ::testing::TestWithParam<LevelCase>
 {
 protected:
     void SetUp() override
     {
-        if (GetParam().level == simd::Level::avx2 && simd::detectedLevel() != simd::Level::avx2)
+        if (GetParam().expectedLevel == simd::Level::avx2 && simd::detectedLevel() != simd::Level::avx2)
             GTEST_SKIP() << "this processor lacks AVX2 or FMA";
+
+        if (GetParam().forcedLevel != nullptr)
+        {
+            forced.emplace ("QUAVEL_SIMD", GetParam().forcedLevel);
+            level = simd::chosenLevel();
+        }
     }
+
+    /** Prepares an oversampler on the case's level and checks that it took it. */
+    void initProcessing (HalfBandOversampler& tested, size_t maxSamples)
+    {
+        tested.initProcessing (maxSamples, level);
+        EXPECT_EQ (tested.getLevel(), GetParam().expectedLevel);
+    }
+
+    std::optional<ScopedEnvironment> forced;
+    simd::Level level = GetParam().level;
 };
 } // namespace
 
@@ -153,7 +181,7 @@ TEST_P (HalfBandOversamplerLevels, MatchesJuceOversamplingForEveryFactorAndBlock
             SCOPED_TRACE (std::string (design.name) + " design, factor " + std::to_string (1 << numStages));
             HalfBandOversampler tested (numStages, design.widthUp, design.stopbandDbUp, design.widthDown, design.stopbandDbDown);
             auto reference = makeReference (numStages, design);
-            tested.initProcessing (maxBlock, GetParam().level);
+            initProcessing (tested, maxBlock);
             reference->initProcessing (maxBlock);
 
             EXPECT_EQ (tested.getLatencyInSamples(), reference->getLatencyInSamples());
@@ -176,7 +204,7 @@ TEST_P (HalfBandOversamplerLevels, KeepsTheChannelsApart)
         {
             SCOPED_TRACE ("factor " + std::to_string (1 << numStages) + ", silent channel " + std::to_string (silent));
             HalfBandOversampler tested (numStages, 0.05f, -90.0f, 0.05f, -80.0f);
-            tested.initProcessing (256, GetParam().level);
+            initProcessing (tested, 256);
 
             auto buffer = makeInput (256);
             buffer.clear (silent, 0, 256);
@@ -201,19 +229,3 @@ TEST_P (HalfBandOversamplerLevels, KeepsTheChannelsApart)
 
 INSTANTIATE_TEST_SUITE_P (EveryLevel, HalfBandOversamplerLevels, ::testing::ValuesIn (levelCases), [] (const ::testing::TestParamInfo<LevelCase>& levelCase)
                           { return std::string (levelCase.param.name); });
-
-TEST (HalfBandOversampler, TheBaselineSwitchGivesTheBaselineKernelsWithTheSameOutput)
-{
-    const ScopedEnvironment baseline ("QUAVEL_SIMD", "sse2");
-    ASSERT_EQ (simd::chosenLevel(), simd::Level::sse2);
-
-    HalfBandOversampler tested (4, 0.05f, -90.0f, 0.05f, -80.0f);
-    tested.initProcessing (maxBlock, simd::chosenLevel());
-    EXPECT_EQ (tested.getLevel(), simd::Level::sse2);
-
-    auto reference = makeReference (4, designs[0]);
-    reference->initProcessing (maxBlock);
-    const auto difference = compare (tested, *reference, makeInput (2000));
-    EXPECT_EQ (difference.maxUp, 0.0f);
-    EXPECT_EQ (difference.maxDown, 0.0f);
-}
