@@ -37,8 +37,9 @@ public:
     /**
         Builds numStages (0..maxStages; 0 passes the signal through) identical stages, each
         designed with the given normalised transition widths (0 < width <= 0.5) and stopband
-        gains in dB (-300 < gain < -10, down to about -200 dB at a width of 0.05: at most
-        2 * maxSectionsPerPath allpass sections per direction).
+        gains in dB (below -10). A design may need at most maxSectionsPerPath sections per
+        path, which at a width of 0.05 reaches down to about -200 dB; longer ones are cut
+        short (and assert in a debug build). Message thread.
     */
     HalfBandOversampler (int numStages, float transitionWidthUp, float stopbandDbUp, float transitionWidthDown, float stopbandDbDown);
 
