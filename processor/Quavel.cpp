@@ -53,22 +53,9 @@ Quavel::~Quavel() = default;
 
 void Quavel::buildOversamplers (Oversamplers& set)
 {
-    using Oversampling = juce::dsp::Oversampling<float>;
-
+    // Set k oversamples by 2^k through k identical half-band stages.
     for (size_t k = 0; k < set.size(); ++k)
-    {
-        set[k] = std::make_unique<Oversampling> (2);
-
-        if (k == 0)
-            continue;
-
-        set[k]->clearOversamplingStages();
-
-        for (size_t stage = 0; stage < k; ++stage)
-            set[k]->addOversamplingStage (Oversampling::filterHalfBandPolyphaseIIR, 0.05f, -90.0f, 0.05f, -80.0f);
-
-        set[k]->setUsingIntegerLatency (true);
-    }
+        set[k] = std::make_unique<HalfBandOversampler> ((int) k, 0.05f, -90.0f, 0.05f, -80.0f);
 }
 
 void Quavel::loadClickRecordings()
@@ -208,8 +195,8 @@ void Quavel::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerB
     // only selects and resets.
     for (size_t k = 0; k < bandOversamplers.size(); ++k)
     {
-        bandOversamplers[k]->initProcessing ((size_t) blockSize);
-        saturationOversamplers[k]->initProcessing ((size_t) blockSize << k);
+        bandOversamplers[k]->initProcessing ((size_t) blockSize, simdLevel);
+        saturationOversamplers[k]->initProcessing ((size_t) blockSize << k, simdLevel);
     }
 
     prepareAudioPath (true);

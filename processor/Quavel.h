@@ -2,6 +2,7 @@
 
 #include "BandEngine.h"
 #include "BandFilterNetwork.h"
+#include "HalfBandOversampler.h"
 #include "LatencyDelayLine.h"
 #include "ParameterNames.h"
 #include "Playback.h"
@@ -102,7 +103,7 @@ public:
     BandFilterNetwork filterNetwork;
     BandEngine bandEngine;
 
-    using Oversamplers = std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, ParameterNames::numOversamplingChoices>;
+    using Oversamplers = std::array<std::unique_ptr<HalfBandOversampler>, ParameterNames::numOversamplingChoices>;
     Oversamplers saturationOversamplers;
     int saturationOversamplerIndex = 0;
     int oversamplingFactor = 1;

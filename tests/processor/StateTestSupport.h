@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Quavel.h"
+#include "ScopedEnvironment.h"
 #include "TempDataFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,35 +17,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-/** Sets (or with nullptr unsets) an environment variable for one scope. */
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment (const char* variableName, const char* value)
-        : name (variableName)
-    {
-        if (const char* old = std::getenv (name))
-            previous = old;
-
-        if (value != nullptr)
-            setenv (name, value, 1);
-        else
-            unsetenv (name);
-    }
-
-    ~ScopedEnvironment()
-    {
-        if (previous)
-            setenv (name, previous->c_str(), 1);
-        else
-            unsetenv (name);
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
 
 /** Makes every file write beyond bytes fail short for one scope, as a full disk does (root
     included, where permissions would not stop a write). */
