@@ -32,6 +32,14 @@ inline void pumpFor (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+/** Waits until a popup menu (or any other modal component) is on screen; menus open after the click's messages run. */
+inline bool waitForModalComponent (int timeoutMs = 2000)
+{
+    return pumpUntil ([]
+                      { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; },
+                      timeoutMs);
+}
+
 /** A mouse event at a position in the component's own coordinates, from the main mouse source. */
 inline juce::MouseEvent makeMouseEvent (juce::Component& component,
                                         juce::Point<float> position,

@@ -332,7 +332,7 @@ TEST_F (BoxTest, PopupClicksOpenTheFlatLockMenu)
         SCOPED_TRACE (c.what);
         box.leftHanded = c.leftHanded;
         click ({40.0f, 10.0f}, c.mods);
-        pumpMessages();
+        guitest::waitForModalComponent();
 
         EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
         pumpMessages();
