@@ -86,7 +86,7 @@ TEST_F (AudioPath, ReportedLatencyEqualsMeasuredLatencyAtEveryOversamplingFactor
 
         auto in = lowNoise (2, 8192, 0.25f);
         auto out = runSettled (*plugin, in, 256);
-        const int reported = reportedLatency (*plugin);
+        const int reported = reportedLatency (*plugin, k > 0);
 
         if (k == 0)
             EXPECT_EQ (reported, 0);
@@ -109,7 +109,7 @@ TEST_F (AudioPath, LatencyFollowsAMidStreamOversamplingChangeFromTheNextBlock)
     const int ioChangesBefore = plugin->ioChangedCount();
     plugin->setParameter (HostIndex::oversampling, oversamplingValue (3));
     plugin->process (silence (2, 256), out, 256);
-    const int at8x = reportedLatency (*plugin);
+    const int at8x = reportedLatency (*plugin, true);
     EXPECT_GT (at8x, 0);
     EXPECT_GT (plugin->ioChangedCount(), ioChangesBefore);
 
@@ -283,7 +283,7 @@ TEST_F (AudioPath, BypassedAudioIsTheInputDelayedByTheReportedLatency)
 
         auto in = noiseSignal (2, 4096, 0.9f);
         auto out = runSettled (*plugin, in, 256);
-        const size_t latency = (size_t) reportedLatency (*plugin);
+        const size_t latency = (size_t) reportedLatency (*plugin, k > 0);
 
         for (size_t ch = 0; ch < 2; ++ch)
             for (size_t i = latency; i < in[ch].size(); ++i)
