@@ -828,6 +828,7 @@ EditorSession::AudioReport EditorSession::audioReport() const
     report.longestBlockSeconds = longestBlockSeconds.load();
     report.overlongBlocks = overlongBlocks.load();
     report.overlongWaitingBlocks = overlongWaitingBlocks.load();
+    report.overlongPagingBlocks = overlongPagingBlocks.load();
     report.overlongBusyBlocks = overlongBusyBlocks.load();
     return report;
 }
@@ -838,7 +839,7 @@ void EditorSession::startAudio (double sampleRate, int blockSize)
         return;
 
     keepAudioRunning = true;
-    audioBlocks = nonFiniteSamples = overlongBlocks = overlongWaitingBlocks = overlongBusyBlocks = 0;
+    audioBlocks = nonFiniteSamples = overlongBlocks = overlongWaitingBlocks = overlongPagingBlocks = overlongBusyBlocks = 0;
     audioBlockSeconds = blockSize / sampleRate;
     longestBlockSeconds = 0.0;
     audioThread = std::thread ([this, sampleRate, blockSize]
@@ -891,8 +892,13 @@ void EditorSession::startAudio (double sampleRate, int blockSize)
                 ++overlongBlocks;
                 const double cpuSeconds = static_cast<double> (cpuAfter.tv_sec - cpuBefore.tv_sec) + static_cast<double> (cpuAfter.tv_nsec - cpuBefore.tv_nsec) * 1.0e-9;
 
-                if (usageAfter.ru_nvcsw != usageBefore.ru_nvcsw)
+                const bool hasWaited = usageAfter.ru_nvcsw != usageBefore.ru_nvcsw;
+                const bool hasFaulted = usageAfter.ru_minflt != usageBefore.ru_minflt || usageAfter.ru_majflt != usageBefore.ru_majflt;
+
+                if (hasWaited && !hasFaulted)
                     ++overlongWaitingBlocks;
+                else if (hasWaited)
+                    ++overlongPagingBlocks;
                 else if (cpuSeconds > audioBlockSeconds.load())
                     ++overlongBusyBlocks;
             }

@@ -160,9 +160,11 @@ public:
         double blockSeconds = 0.0, longestBlockSeconds = 0.0;
         /** Blocks whose processReplacing took longer than the block lasts (the audio would have
             dropped out); of them, those in which the thread waited (a voluntary context switch: a
-            lock, a sleep, I/O), and those in which it kept the CPU for longer than the block
-            lasts. The rest were only preempted by other processes. */
-        int64_t overlongBlocks = 0, overlongWaitingBlocks = 0, overlongBusyBlocks = 0;
+            lock, a sleep, I/O) without a page fault, those in which it waited in page faults
+            (the kernel's memory map, busy with another thread's allocations), and those in which
+            it kept the CPU for longer than the block lasts. The rest were only preempted by
+            other processes. */
+        int64_t overlongBlocks = 0, overlongWaitingBlocks = 0, overlongPagingBlocks = 0, overlongBusyBlocks = 0;
     };
 
     /** Calls processReplacing in blocks, paced in real time, on an audio thread, on a 997 Hz sine,
@@ -217,6 +219,6 @@ private:
 
     std::thread audioThread, automationThread;
     std::atomic<bool> keepAudioRunning{false}, keepAutomating{false};
-    std::atomic<int64_t> audioBlocks{0}, nonFiniteSamples{0}, overlongBlocks{0}, overlongWaitingBlocks{0}, overlongBusyBlocks{0};
+    std::atomic<int64_t> audioBlocks{0}, nonFiniteSamples{0}, overlongBlocks{0}, overlongWaitingBlocks{0}, overlongPagingBlocks{0}, overlongBusyBlocks{0};
     std::atomic<double> audioBlockSeconds{0.0}, longestBlockSeconds{0.0};
 };

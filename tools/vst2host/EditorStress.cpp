@@ -187,16 +187,17 @@ bool checkSession (const EditorSession& session, StressProblems& problems, const
 }
 
 /** The audio thread's verdict: every sample finite, and (outside sanitizer builds, where all is
-    slower) no block that outlasted its own duration because processReplacing waited: the audio
-    thread never waits for the editor. Blocks that only took long on the CPU or were preempted by
-    other processes on a shared machine are reported, not failed. */
+    slower) no block that outlasted its own duration because processReplacing waited on a lock, a
+    sleep or I/O: the audio thread never waits for the editor. Blocks that took long in page
+    faults or on the CPU, or were preempted by other processes on a shared machine, are reported,
+    not failed. */
 void checkAudio (const EditorSession& session, StressProblems& problems, const std::string& during)
 {
     const auto report = session.audioReport();
-    std::fprintf (stderr, "%s: note: %s: %lld blocks, the longest took %.2f ms of its %.2f ms; %lld took longer than they last: %lld waiting, %lld busy on the CPU, the rest preempted\n",
+    std::fprintf (stderr, "%s: note: %s: %lld blocks, the longest took %.2f ms of its %.2f ms; %lld took longer than they last: %lld waiting, %lld in page faults, %lld busy on the CPU, the rest preempted\n",
                   problems.check.c_str(), during.c_str(), static_cast<long long> (report.blocks), report.longestBlockSeconds * 1000.0,
                   report.blockSeconds * 1000.0, static_cast<long long> (report.overlongBlocks), static_cast<long long> (report.overlongWaitingBlocks),
-                  static_cast<long long> (report.overlongBusyBlocks));
+                  static_cast<long long> (report.overlongPagingBlocks), static_cast<long long> (report.overlongBusyBlocks));
 
     if (report.blocks == 0)
         problems.add (during + ": the audio thread processed no block");

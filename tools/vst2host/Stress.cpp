@@ -1096,7 +1096,9 @@ bool runIsolated (const Check& check, const Context& context, std::string& reaso
     std::memset (status, 0, sizeof (*status));
     std::fflush (stdout);
     std::fflush (stderr);
-    const pid_t child = fork();
+    // QUAVEL_STRESS_IN_PROCESS=1 keeps the check in this process, for a debugger.
+    const char* inProcess = std::getenv ("QUAVEL_STRESS_IN_PROCESS");
+    const pid_t child = inProcess != nullptr && std::strcmp (inProcess, "1") == 0 ? -1 : fork();
 
     if (child < 0)
     {
