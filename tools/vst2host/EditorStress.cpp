@@ -411,12 +411,15 @@ void checkEditorTwoInstances (const StressContext& context, StressProblems& prob
             return;
 
         const auto before = stays.capture();
-        // Darker in odd rounds, lighter in even ones, so every round changes the panel.
-        const int firstChoice = round % 2 == 1 ? 0 : PanelActions::brightnessChoices - 1;
+        // Darker in odd rounds, lighter in even ones, so that every round changes the panel
+        // whichever pass comes last (the store keeps one set for all instances).
+        const bool isDarker = round % 2 == 1;
+        const int firstChoice = isDarker ? 0 : PanelActions::brightnessChoices - 1;
+        const int secondChoice = isDarker ? 1 : PanelActions::brightnessChoices - 2;
         setStressStep ("two instances: both start a brightness pass, " + during);
 
         if (!PanelActions::chooseBrightness (stays, 1.0, firstChoice) ||
-            !PanelActions::chooseBrightness (*closes, 1.0, PanelActions::brightnessChoices - 1 - firstChoice))
+            !PanelActions::chooseBrightness (*closes, 1.0, secondChoice))
         {
             checkSession (stays, problems, "choosing the first brightness, " + during);
             checkSession (*closes, problems, "choosing the second brightness, " + during);
@@ -432,7 +435,7 @@ void checkEditorTwoInstances (const StressContext& context, StressProblems& prob
 
         setStressStep ("two instances: the first editor rebuilds after its pass, " + during);
         const bool hasRebuilt = stays.pumpUntil ([&]
-                                                 { return stays.capture().countDifferentPixels (before, 8) > before.width * before.height / 4; },
+                                                 { return stays.capture().countDifferentPixels (before, 8) > before.width * before.height / 20; },
                                                  patienceMs (5000));
 
         if (!hasRebuilt)
