@@ -258,15 +258,20 @@ bool isDrawn (const EditorImage& image)
     return counts.size() >= 64 && most * 2 < all;
 }
 
-/** Opens the editor, lets it draw, and checks that it did. */
+/** Opens the editor, lets it draw (an OpenGL context takes a while to show its first frame), and
+    checks that it did. */
 bool openAndDraw (EditorSession& session, StressProblems& problems, const std::string& during)
 {
     if (!session.open() || !session.pumpFor (patienceMs (300)))
         return checkSession (session, problems, during), false;
 
-    if (!isDrawn (session.capture()))
+    if (!session.pumpUntil ([&]
+                            { return isDrawn (session.capture()); },
+                            patienceMs (3000)))
     {
-        problems.add (during + ": the editor's window shows no panel");
+        if (checkSession (session, problems, during))
+            problems.add (during + ": the editor's window shows no panel");
+
         return false;
     }
 
