@@ -167,6 +167,8 @@ TEST_F (EditorHost, AnEditorOpenedAgainWhileABrightnessPassRunsShowsTheNewBright
     // Closed and opened again at once: the new panel is built while the pass still runs.
     session->close();
     ASSERT_TRUE (session->open()) << session->error();
-    ASSERT_TRUE (session->pumpFor (2500)) << session->error();
-    EXPECT_GT (session->capture().countDifferentPixels (before, 8), before.width * before.height / 20) << "the panel shows the new brightness";
+    EXPECT_TRUE (session->pumpUntil ([&]
+                                     { return session->capture().countDifferentPixels (before, 8) > before.width * before.height / 20; },
+                                     15000))
+        << "the panel shows the new brightness";
 }

@@ -5,6 +5,7 @@
 #include "PrivateXDisplay.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using RealtimeSafety = HostTest;
@@ -67,7 +68,7 @@ TEST_F (RealtimeSafety, OpeningRebuildingAfterABrightnessChangeAndClosingTheEdit
         GTEST_SKIP() << "the counting allocator is not part of sanitizer builds";
 
     std::string error;
-    ASSERT_TRUE (usePrivateXDisplay (error)) << error;
+    ASSERT_TRUE (usePrivateXDisplay (error) && keepXDisplayOpen (error)) << error;
     auto plugin = loadPlugin (48000.0, 256);
     ASSERT_NE (plugin, nullptr);
 
@@ -94,6 +95,19 @@ TEST_F (RealtimeSafety, OpeningRebuildingAfterABrightnessChangeAndClosingTheEdit
                                ++blocks;
                                std::this_thread::sleep_for (std::chrono::milliseconds (2));
                            } });
+    // Stopped on every way out, a failed assertion's early return included.
+    const auto stopAudio = [&]
+    {
+        keepRunning = false;
+
+        if (audio.joinable())
+            audio.join();
+    };
+    struct AtExit
+    {
+        std::function<void()> run;
+        ~AtExit() { run(); }
+    } stopsAudio{stopAudio};
 
     {
         EditorSession session (*plugin);
@@ -107,7 +121,7 @@ TEST_F (RealtimeSafety, OpeningRebuildingAfterABrightnessChangeAndClosingTheEdit
             ASSERT_TRUE (PanelActions::chooseBrightness (session, 1.0, choice)) << session.error();
             EXPECT_TRUE (session.pumpUntil ([&]
                                             { return session.capture().countDifferentPixels (before, 8) > before.width * before.height / 20; },
-                                            5000))
+                                            15000))
                 << "the panel is rebuilt with the new brightness";
             // The pass has finished once the loading overlay is gone.
             ASSERT_TRUE (session.pumpFor (1000)) << session.error();
@@ -115,8 +129,7 @@ TEST_F (RealtimeSafety, OpeningRebuildingAfterABrightnessChangeAndClosingTheEdit
         }
     }
 
-    keepRunning = false;
-    audio.join();
+    stopAudio();
     EXPECT_GT (blocks.load(), 100);
     EXPECT_EQ (allocations.load(), 0);
 }

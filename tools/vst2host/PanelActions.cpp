@@ -9,8 +9,8 @@ namespace
 // The options button's centre.
 constexpr int optionsX = 426, optionsY = 25;
 // JUCE builds a popup menu window after the click; key presses before it shows are lost.
-constexpr int menuShowMs = 300;
-constexpr int submenuShowMs = 150;
+constexpr int menuShowMs = 500;
+constexpr int submenuShowMs = 300;
 // Items of the options menu from the top, separators skipped.
 constexpr int openGlItem = 5;
 constexpr int graphicsItem = 6;
