@@ -23,7 +23,7 @@ QuavelPluginWindow::QuavelPluginWindow (Quavel& p, QuavelEditor& e)
     setSize (PanelLayout::designWidth, PanelLayout::designHeight);
     setOpaque (true);
 
-    lastOversamplingChoice = juce::jlimit (1, ParameterNames::numOversamplingChoices - 1, processor->lastOversamplingIndex);
+    lastOversamplingChoice = juce::jlimit (1, ParameterNames::numOversamplingChoices - 1, processor->lastOversamplingIndex.load());
 
     loadImages();
     initTopBar();
