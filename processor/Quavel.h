@@ -111,7 +111,7 @@ public:
     Oversamplers bandOversamplers;
     LatencyDelayLine dryDelay;
     int oversamplingIndex = 0;
-    int lastOversamplingIndex = 1;
+    std::atomic<int> lastOversamplingIndex{1};
     std::atomic<bool> oversamplingChanged{false};
     std::unique_ptr<tavrin::TavrinLookAndFeel> lookAndFeel;
     /** This instance's share of the process-wide image store; released before the look-and-feel. */

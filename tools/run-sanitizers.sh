@@ -9,7 +9,8 @@ status=0
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+# Reports inside Xlib, Mesa and fontconfig only, each with its reason in the file.
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tools/tsan.supp"
 export QUAVEL_STRESS_QUICK=1
 
 configure ()
@@ -24,7 +25,7 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test, then the fuz
 configure build/asan address -DQUAVEL_FUZZ=ON && cmake --build build/asan || exit 1
 # The tests that draw through OpenGL load Mesa's driver, which Xlib unloads again before the
 # leak check can name what it allocated: they run with every check but the leak check.
-openGlTests='OpenGl|EachToggleIsWrittenUnderItsKey'
+openGlTests='OpenGl|EachToggleIsWrittenUnderItsKey|stress\.editor-opengl'
 xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" \
     ctest --test-dir build/asan --output-on-failure -j "$(nproc)" --timeout 900 -E "$openGlTests" || status=1
 ASAN_OPTIONS="${ASAN_OPTIONS/detect_leaks=1/detect_leaks=0}" xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" \
@@ -32,8 +33,12 @@ ASAN_OPTIONS="${ASAN_OPTIONS/detect_leaks=1/detect_leaks=0}" xvfb-run -a -s "-sc
 # The repeatable fuzz step: stored inputs, then a fixed number of runs from a fixed seed.
 tools/run-fuzz.sh build/asan || status=1
 
+# The threaded checks: every stress check (the editor's included), the image store's passes
+# (SharedDataThread), the news download against the loopback server (NewsDownload,
+# NewsConcurrency) and the editor's refresh against host automation (EditorHost).
+threadedTests='stress\.|Thread|Concurr|NewsDownload|EditorHost\.'
 echo "== ThreadSanitizer: the threaded checks"
 configure build/tsan thread && cmake --build build/tsan || exit 1
-xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" ctest --test-dir build/tsan --output-on-failure -j "$(nproc)" --timeout 900 -R 'stress\.|Thread|Concurr' || status=1
+xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" ctest --test-dir build/tsan --output-on-failure -j "$(nproc)" --timeout 900 -R "$threadedTests" || status=1
 
 exit "$status"

@@ -57,6 +57,19 @@ double QuavelEditor::scaleForWidth (int width)
     return juce::jlimit (minScale, maxScale, (double) width / PanelLayout::designWidth);
 }
 
+void QuavelEditor::parentHierarchyChanged()
+{
+    // A host that closes the plug-in with its editor open (effClose without effEditClose) makes
+    // JUCE 7.0.5's VST2 client hand the message loop back to its own message thread before the
+    // editor's holder has let go of its desktop window; that thread then paints the window while
+    // it goes. When the holder lets go of the editor, its window goes at once, while the host's
+    // thread still runs the loop.
+    if (auto* parent = getParentComponent())
+        holder = parent;
+    else if (auto* formerHolder = holder.getComponent(); formerHolder != nullptr && formerHolder->isOnDesktop())
+        formerHolder->removeFromDesktop();
+}
+
 void QuavelEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (PanelLayout::Colours::background));

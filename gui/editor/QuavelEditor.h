@@ -21,6 +21,7 @@ public:
     ~QuavelEditor() override;
 
     void mouseDown (const juce::MouseEvent&) override;
+    void parentHierarchyChanged() override;
     void paint (juce::Graphics&) override;
     void resized() override;
 
@@ -44,6 +45,9 @@ private:
     void applyScale();
     void resetToFullSize();
     void saveSettings();
+
+    /** The component the host's client put the editor in. */
+    juce::Component::SafePointer<juce::Component> holder;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuavelEditor)
 };

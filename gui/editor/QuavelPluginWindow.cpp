@@ -23,7 +23,7 @@ QuavelPluginWindow::QuavelPluginWindow (Quavel& p, QuavelEditor& e)
     setSize (PanelLayout::designWidth, PanelLayout::designHeight);
     setOpaque (true);
 
-    lastOversamplingChoice = juce::jlimit (1, ParameterNames::numOversamplingChoices - 1, processor->lastOversamplingIndex);
+    lastOversamplingChoice = juce::jlimit (1, ParameterNames::numOversamplingChoices - 1, processor->lastOversamplingIndex.load());
 
     loadImages();
     initTopBar();
@@ -46,6 +46,12 @@ QuavelPluginWindow::QuavelPluginWindow (Quavel& p, QuavelEditor& e)
     }
 
     setLookAndFeel (processor->lookAndFeel.get());
+
+    // Opened while a pass for the processor's brightness and contrast still runs (an editor
+    // closed and opened again at once), the panel was built from the set before it: it asks for
+    // a pass of its own, which rebuilds it once the new set is in.
+    if (processor->sharedData->getBrightness() != processor->brightness || processor->sharedData->getContrast() != processor->contrast)
+        updateGraphics();
 }
 
 QuavelPluginWindow::~QuavelPluginWindow()

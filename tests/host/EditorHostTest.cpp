@@ -1,5 +1,6 @@
 #include "EditorSession.h"
 #include "HostFixture.h"
+#include "PanelActions.h"
 #include "PrivateXDisplay.h"
 
 #include <filesystem>
@@ -157,4 +158,17 @@ TEST_F (EditorHost, OpensAndClosesTwentyTimesWhileAudioRunsAndEveryParameterIsAu
     session->stopAutomation();
     session->stopAudio();
     EXPECT_FALSE (session->hasFailed()) << session->error();
+}
+
+TEST_F (EditorHost, AnEditorOpenedAgainWhileABrightnessPassRunsShowsTheNewBrightness)
+{
+    const auto before = session->capture();
+    ASSERT_TRUE (PanelActions::chooseBrightness (*session, 1.0, 0)) << session->error();
+    // Closed and opened again at once: the new panel is built while the pass still runs.
+    session->close();
+    ASSERT_TRUE (session->open()) << session->error();
+    EXPECT_TRUE (session->pumpUntil ([&]
+                                     { return session->capture().countDifferentPixels (before, 8) > before.width * before.height / 20; },
+                                     15000))
+        << "the panel shows the new brightness";
 }

@@ -1,11 +1,7 @@
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <unistd.h>
+#include "PrivateXvfb.h"
 
-#include <cstdlib>
 #include <string>
 
 /** Starts one Xvfb for this test process and points DISPLAY at it, so that synthetic input and
@@ -14,65 +10,16 @@
     process's last X connection closes. Returns false and fills error when no server came up. */
 inline bool usePrivateXDisplay (std::string& error)
 {
-    static std::string display;
+    static bool isStarted = false;
     static std::string failure;
 
-    if (!display.empty() || !failure.empty())
+    if (isStarted || !failure.empty())
     {
         error = failure;
         return failure.empty();
     }
 
-    int ready[2];
-
-    if (pipe (ready) != 0)
-    {
-        failure = error = "cannot make a pipe for Xvfb";
-        return false;
-    }
-
-    const pid_t child = fork();
-
-    if (child == 0)
-    {
-        close (ready[0]);
-        const int quiet = open ("/dev/null", O_WRONLY);
-        dup2 (quiet, STDOUT_FILENO);
-        dup2 (quiet, STDERR_FILENO);
-        const std::string fd = std::to_string (ready[1]);
-        // Local connections only; GLX for editors that draw through OpenGL.
-        execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "+extension", "GLX", "-nolisten", "tcp", "-terminate",
-                static_cast<char*> (nullptr));
-        _exit (127);
-    }
-
-    close (ready[1]);
-    std::string number;
-    pollfd wait{ready[0], POLLIN, 0};
-
-    // Xvfb writes its display number and a newline once it accepts connections.
-    while (child > 0 && poll (&wait, 1, 10000) > 0)
-    {
-        char c = 0;
-
-        if (read (ready[0], &c, 1) != 1 || c == '\n')
-            break;
-
-        number += c;
-    }
-
-    close (ready[0]);
-
-    if (number.empty())
-    {
-        if (child > 0)
-            kill (child, SIGKILL);
-
-        failure = error = "Xvfb did not start (is the xvfb package installed?)";
-        return false;
-    }
-
-    display = ":" + number;
-    setenv ("DISPLAY", display.c_str(), 1);
-    return true;
+    isStarted = startPrivateXvfb ("1280x1024x24", failure);
+    error = failure;
+    return isStarted;
 }

@@ -1,5 +1,12 @@
 #include "AllocationGuard.h"
+#include "EditorSession.h"
 #include "HostFixture.h"
+#include "PanelActions.h"
+#include "PrivateXDisplay.h"
+
+#include <atomic>
+#include <functional>
+#include <thread>
 
 using RealtimeSafety = HostTest;
 
@@ -53,4 +60,76 @@ TEST_F (RealtimeSafety, AutomatingEveryParameterAllocatesNothingOnTheAudioThread
     }
 
     EXPECT_EQ (total, 0);
+}
+
+TEST_F (RealtimeSafety, OpeningRebuildingAfterABrightnessChangeAndClosingTheEditorAllocatesNothingOnTheAudioThread)
+{
+    if (!AllocationGuard::isAvailable())
+        GTEST_SKIP() << "the counting allocator is not part of sanitizer builds";
+
+    std::string error;
+    ASSERT_TRUE (usePrivateXDisplay (error) && keepXDisplayOpen (error)) << error;
+    auto plugin = loadPlugin (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+
+    std::vector<float> left (256, 0.1f), right (256, -0.1f), outLeft (256), outRight (256);
+    std::atomic<bool> keepRunning{true};
+    std::atomic<long> allocations{0}, blocks{0};
+
+    // The host's audio thread, each block counted on its own; warmed up before counting.
+    std::thread audio ([&]
+                       {
+                           float* ins[] = {left.data(), right.data()};
+                           float* outs[] = {outLeft.data(), outRight.data()};
+
+                           for (int i = 0; i < 50; ++i)
+                               plugin->processReplacing (ins, outs, 256);
+
+                           while (keepRunning)
+                           {
+                               {
+                                   AllocationGuard guard;
+                                   plugin->processReplacing (ins, outs, 256);
+                                   allocations += guard.count();
+                               }
+                               ++blocks;
+                               std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                           } });
+    // Stopped on every way out, a failed assertion's early return included.
+    const auto stopAudio = [&]
+    {
+        keepRunning = false;
+
+        if (audio.joinable())
+            audio.join();
+    };
+    struct AtExit
+    {
+        std::function<void()> run;
+        ~AtExit() { run(); }
+    } stopsAudio{stopAudio};
+
+    {
+        EditorSession session (*plugin);
+
+        for (const int choice : {0, PanelActions::brightnessZero})
+        {
+            SCOPED_TRACE (choice);
+            ASSERT_TRUE (session.open()) << session.error();
+            ASSERT_TRUE (session.pumpFor (300)) << session.error();
+            const auto before = session.capture();
+            ASSERT_TRUE (PanelActions::chooseBrightness (session, 1.0, choice)) << session.error();
+            EXPECT_TRUE (session.pumpUntil ([&]
+                                            { return session.capture().countDifferentPixels (before, 8) > before.width * before.height / 20; },
+                                            15000))
+                << "the panel is rebuilt with the new brightness";
+            // The pass has finished once the loading overlay is gone.
+            ASSERT_TRUE (session.pumpFor (1000)) << session.error();
+            session.close();
+        }
+    }
+
+    stopAudio();
+    EXPECT_GT (blocks.load(), 100);
+    EXPECT_EQ (allocations.load(), 0);
 }

@@ -11,6 +11,8 @@
 #include <X11/keysym.h>
 
 #include <signal.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -364,7 +366,7 @@ bool EditorSession::open()
     }
 
     auto* display = x->display;
-    window = XCreateSimpleWindow (display, x->root, 0, 0, static_cast<unsigned> (std::max (width, 1)), static_cast<unsigned> (std::max (height, 1)), 0, 0,
+    window = XCreateSimpleWindow (display, x->root, windowX, windowY, static_cast<unsigned> (std::max (width, 1)), static_cast<unsigned> (std::max (height, 1)), 0, 0,
                                   windowBackground);
     const auto title = "quavel-host: " + plugin.effectName();
     XStoreName (display, window, title.c_str());
@@ -450,6 +452,35 @@ bool EditorSession::windowSize (int& width, int& height)
     return checkXErrors ("reading the window size");
 }
 
+bool EditorSession::resizeByHost (int width, int height)
+{
+    if (hasFailed())
+        return false;
+
+    if (!isOpen())
+        return fail ("no editor is open to resize");
+
+    if (width <= 0 || height <= 0 || width > 0x7fff || height > 0x7fff)
+        return fail (format ("cannot resize the window to %d x %d", width, height));
+
+    XResizeWindow (x->display, window, static_cast<unsigned> (width), static_cast<unsigned> (height));
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned numChildren = 0;
+
+    // The editor's window is a child of the host's: a host resizes both.
+    if (XQueryTree (x->display, window, &root, &parent, &children, &numChildren) != 0)
+    {
+        for (unsigned i = 0; i < numChildren; ++i)
+            XResizeWindow (x->display, children[i], static_cast<unsigned> (width), static_cast<unsigned> (height));
+
+        if (children != nullptr)
+            XFree (children);
+    }
+
+    return checkXErrors ("resizing the window as a host") && pumpOnce();
+}
+
 bool EditorSession::applyPendingResize()
 {
     const auto size = pendingSize.exchange (0);
@@ -479,6 +510,8 @@ bool EditorSession::pumpOnce()
     if (!applyPendingResize())
         return false;
 
+    // A plug-in closed with its editor open gets no editor calls any more.
+    if (isEditorOpen)
     {
         StepScope step (hostStep, "effEditIdle");
         plugin.idleEditor();
@@ -780,12 +813,35 @@ std::vector<std::string> EditorSession::pluginXErrors()
     return pluginErrors;
 }
 
+void EditorSession::clearPluginXErrors()
+{
+    std::lock_guard<std::mutex> lock (xErrorMutex);
+    pluginErrors.clear();
+}
+
+EditorSession::AudioReport EditorSession::audioReport() const
+{
+    AudioReport report;
+    report.blocks = audioBlocks.load();
+    report.nonFiniteSamples = nonFiniteSamples.load();
+    report.blockSeconds = audioBlockSeconds.load();
+    report.longestBlockSeconds = longestBlockSeconds.load();
+    report.overlongBlocks = overlongBlocks.load();
+    report.overlongWaitingBlocks = overlongWaitingBlocks.load();
+    report.overlongPagingBlocks = overlongPagingBlocks.load();
+    report.overlongBusyBlocks = overlongBusyBlocks.load();
+    return report;
+}
+
 void EditorSession::startAudio (double sampleRate, int blockSize)
 {
     if (audioThread.joinable() || sampleRate <= 0.0 || blockSize <= 0)
         return;
 
     keepAudioRunning = true;
+    audioBlocks = nonFiniteSamples = overlongBlocks = overlongWaitingBlocks = overlongPagingBlocks = overlongBusyBlocks = 0;
+    audioBlockSeconds = blockSize / sampleRate;
+    longestBlockSeconds = 0.0;
     audioThread = std::thread ([this, sampleRate, blockSize]
                                {
         const auto numSamples = static_cast<size_t> (blockSize);
@@ -815,10 +871,43 @@ void EditorSession::startAudio (double sampleRate, int blockSize)
                     channel[i] = sample;
             }
 
+            rusage usageBefore{}, usageAfter{};
+            timespec cpuBefore{}, cpuAfter{};
+            getrusage (RUSAGE_THREAD, &usageBefore);
+            clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpuBefore);
+            const auto start = Clock::now();
+
             {
                 StepScope step (audioStep, "processReplacing");
                 plugin.processReplacing (inPointers.data(), outPointers.data(), blockSize);
             }
+
+            const double seconds = std::chrono::duration<double> (Clock::now() - start).count();
+            clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpuAfter);
+            getrusage (RUSAGE_THREAD, &usageAfter);
+            longestBlockSeconds = std::max (longestBlockSeconds.load(), seconds);
+
+            if (seconds > audioBlockSeconds.load())
+            {
+                ++overlongBlocks;
+                const double cpuSeconds = static_cast<double> (cpuAfter.tv_sec - cpuBefore.tv_sec) + static_cast<double> (cpuAfter.tv_nsec - cpuBefore.tv_nsec) * 1.0e-9;
+
+                const bool hasWaited = usageAfter.ru_nvcsw != usageBefore.ru_nvcsw;
+                const bool hasFaulted = usageAfter.ru_minflt != usageBefore.ru_minflt || usageAfter.ru_majflt != usageBefore.ru_majflt;
+
+                if (hasWaited && !hasFaulted)
+                    ++overlongWaitingBlocks;
+                else if (hasWaited)
+                    ++overlongPagingBlocks;
+                else if (cpuSeconds > audioBlockSeconds.load())
+                    ++overlongBusyBlocks;
+            }
+
+            for (const auto& channel : outputs)
+                nonFiniteSamples += std::count_if (channel.begin(), channel.end(), [] (float sample)
+                                                   { return !std::isfinite (sample); });
+
+            ++audioBlocks;
 
             next += blockDuration;
             std::this_thread::sleep_until (next);

@@ -85,12 +85,18 @@ public:
     EditorSession (const EditorSession&) = delete;
     EditorSession& operator= (const EditorSession&) = delete;
 
+    /** Where open() puts the next window on the screen (default 0, 0), so that two sessions'
+        windows do not overlap. */
+    void placeAt (int left, int top) noexcept { windowX = left, windowY = top; }
     /** Opens the X display (once), creates and maps the window, and opens the editor in it.
         Fails when the plug-in has no editor, there is no X display, or X reports an error. */
     bool open();
     /** effEditClose, then the window goes; the display stays for a later open(). Safe to repeat. */
     void close();
     bool isOpen() const noexcept { return window != 0; }
+    /** For a host that closes the plug-in with its editor open: from here on the session sends the
+        plug-in no editor call (no effEditIdle, no effEditClose); close() only removes the window. */
+    void forgetEditor() noexcept { isEditorOpen = false; }
 
     /** The first failure, empty while all went well. */
     const std::string& error() const noexcept { return failure; }
@@ -101,6 +107,10 @@ public:
     int editorHeight() const noexcept { return rectHeight; }
     /** The X window's size as the X server has it, asked afresh. */
     bool windowSize (int& width, int& height);
+
+    /** Resizes the window and the editor's own window in it, as a host does when its user drags
+        the window's edge, then runs one round of the loop. */
+    bool resizeByHost (int width, int height);
 
     /** Runs the event loop (X events, effEditIdle at the idle rate) for the given time. */
     bool pumpFor (int milliseconds);
@@ -138,9 +148,30 @@ public:
     int sizeWindowRequests() const noexcept { return numSizeRequests.load(); }
     /** X errors the plug-in's own connections raised while a session was installed; any thread. */
     static std::vector<std::string> pluginXErrors();
+    static void clearPluginXErrors();
 
-    /** Calls processReplacing in blocks, paced in real time, on an audio thread, on a 997 Hz sine. */
+    /** What the audio thread of startAudio() saw, counted from the last startAudio(). */
+    struct AudioReport
+    {
+        int64_t blocks = 0;
+        /** Output samples that were NaN or infinite. */
+        int64_t nonFiniteSamples = 0;
+        /** The audio duration of one block, and the longest wall-clock time processReplacing took. */
+        double blockSeconds = 0.0, longestBlockSeconds = 0.0;
+        /** Blocks whose processReplacing took longer than the block lasts (the audio would have
+            dropped out); of them, those in which the thread waited (a voluntary context switch: a
+            lock, a sleep, I/O) without a page fault, those in which it waited in page faults
+            (the kernel's memory map, busy with another thread's allocations), and those in which
+            it kept the CPU for longer than the block lasts. The rest were only preempted by
+            other processes. */
+        int64_t overlongBlocks = 0, overlongWaitingBlocks = 0, overlongPagingBlocks = 0, overlongBusyBlocks = 0;
+    };
+
+    /** Calls processReplacing in blocks, paced in real time, on an audio thread, on a 997 Hz sine,
+        and checks and times every block. */
     void startAudio (double sampleRate = 48000.0, int blockSize = 256);
+    /** Any thread, also while the audio runs. */
+    AudioReport audioReport() const;
     void stopAudio();
     /** Sets a parameter from another thread (the host's setParameter, as automation does); returns
         once it is set. */
@@ -174,6 +205,7 @@ private:
     Vst2Plugin& plugin;
     std::unique_ptr<XConnection> x;
     unsigned long window = 0;
+    int windowX = 0, windowY = 0;
     int rectWidth = 0, rectHeight = 0;
     std::string failure;
 
@@ -187,4 +219,6 @@ private:
 
     std::thread audioThread, automationThread;
     std::atomic<bool> keepAudioRunning{false}, keepAutomating{false};
+    std::atomic<int64_t> audioBlocks{0}, nonFiniteSamples{0}, overlongBlocks{0}, overlongWaitingBlocks{0}, overlongPagingBlocks{0}, overlongBusyBlocks{0};
+    std::atomic<double> audioBlockSeconds{0.0}, longestBlockSeconds{0.0};
 };

@@ -1,5 +1,6 @@
 #include "Stress.h"
 
+#include "StressCheck.h"
 #include "TextFormat.h"
 #include "Vst2Plugin.h"
 
@@ -77,10 +78,9 @@ void copyText (char* destination, size_t size, const std::string& text)
     std::snprintf (destination, size, "%s", text.c_str());
 }
 
-/** Records what the check is doing, so that a crash or a hang can say where it happened. */
 void setStep (const std::string& text)
 {
-    copyText (status->step, sizeof (status->step), text);
+    setStressStep (text);
 }
 
 /** xorshift32: the same sequence on every platform, unlike std:: distributions. */
@@ -100,35 +100,8 @@ struct Random
     float nextUnit() noexcept { return static_cast<float> (next() >> 8) / static_cast<float> ((1u << 24) - 1); }
 };
 
-/** The problems one check found: the first becomes its FAIL reason, all are logged to stderr. */
-struct Problems
-{
-    std::string check;
-    int count = 0;
-    std::string first;
-
-    void add (const std::string& text)
-    {
-        if (count == 0)
-            first = text;
-
-        if (count < maxLoggedProblems)
-            std::fprintf (stderr, "%s: %s\n", check.c_str(), text.c_str());
-
-        ++count;
-    }
-
-    std::string reason() const
-    {
-        return count > 1 ? first + format (" (and %d more, see stderr)", count - 1) : first;
-    }
-};
-
-struct Context
-{
-    std::string path;
-    bool isQuick = false;
-};
+using Problems = StressProblems;
+using Context = StressContext;
 
 enum class SignalKind
 {
@@ -1090,6 +1063,12 @@ constexpr Check checks[] = {
     {"hostile-audio", checkHostileAudio},
     {"threads", checkThreads},
     {"hostile-chunks", checkHostileChunks},
+    {"editor-open-close", checkEditorOpenClose},
+    {"editor-two-instances", checkEditorTwoInstances},
+    {"editor-host-close", checkEditorHostClose},
+    {"editor-scales", checkEditorScales},
+    {"editor-opengl", checkEditorOpenGl},
+    {"editor-popups", checkEditorPopups},
 };
 
 /** Runs the check in this process and leaves its result in status. */
@@ -1117,7 +1096,9 @@ bool runIsolated (const Check& check, const Context& context, std::string& reaso
     std::memset (status, 0, sizeof (*status));
     std::fflush (stdout);
     std::fflush (stderr);
-    const pid_t child = fork();
+    // QUAVEL_STRESS_IN_PROCESS=1 keeps the check in this process, for a debugger.
+    const char* inProcess = std::getenv ("QUAVEL_STRESS_IN_PROCESS");
+    const pid_t child = inProcess != nullptr && std::strcmp (inProcess, "1") == 0 ? -1 : fork();
 
     if (child < 0)
     {
@@ -1176,6 +1157,36 @@ bool runIsolated (const Check& check, const Context& context, std::string& reaso
 }
 } // namespace
 
+void setStressStep (const std::string& text)
+{
+    copyText (status->step, sizeof (status->step), text);
+}
+
+void StressProblems::add (const std::string& text)
+{
+    if (count == 0)
+        first = text;
+
+    if (count < maxLoggedProblems)
+        std::fprintf (stderr, "%s: %s\n", check.c_str(), text.c_str());
+
+    ++count;
+}
+
+std::string StressProblems::reason() const
+{
+    return count > 1 ? first + format (" (and %d more, see stderr)", count - 1) : first;
+}
+
+bool isSanitizedBuild()
+{
+#if defined(QUAVEL_STRESS_SANITIZED)
+    return true;
+#else
+    return false;
+#endif
+}
+
 std::vector<std::string> stressCheckNames()
 {
     std::vector<std::string> names;
@@ -1194,7 +1205,7 @@ int runStress (const std::string& soPath, const StressOptions& options)
     if (shared != MAP_FAILED)
         status = static_cast<CheckStatus*> (shared);
 
-    const Context context{soPath, options.isQuick};
+    const Context context{soPath, options.isQuick, options.shotFolder};
     int numPassed = 0, numFailed = 0;
 
     for (const auto& check : checks)

@@ -10,6 +10,8 @@ struct StressOptions
     bool isQuick = false;
     /** One check by name, or empty for every check. */
     std::string onlyCheck;
+    /** Where the editor checks write their screenshots. */
+    std::string shotFolder = "stress-shots";
 };
 
 /** The names of the stress checks, in the order they run. */

@@ -2,7 +2,7 @@
 //   quavel-host info PLUGIN.so
 //   quavel-host bench PLUGIN.so [--seconds S] [--rate HZ] [--block N] [--set INDEX=VALUE ...] [--repeat N]
 //   quavel-host selftest PLUGIN.so   (two instances, processing, chunk round trip)
-//   quavel-host stress PLUGIN.so [--quick] [--check NAME]   (QUAVEL_STRESS_QUICK=1 also means --quick)
+//   quavel-host stress PLUGIN.so [--quick] [--check NAME] [--shots FOLDER]   (QUAVEL_STRESS_QUICK=1 also means --quick)
 //   quavel-host editor PLUGIN.so [--screenshot OUT.png] [--script FILE] [--do COMMANDS] [--audio] [--settle-ms MS]
 //   quavel-host editor-bench PLUGIN.so [--idle-seconds S] [--reopens N]   (both under X11, e.g. xvfb-run)
 
@@ -328,7 +328,7 @@ int usage()
     std::fprintf (stderr, "usage: quavel-host info PLUGIN.so\n"
                           "       quavel-host bench PLUGIN.so [--seconds S] [--rate HZ] [--block N] [--set INDEX=VALUE ...] [--repeat N]\n"
                           "       quavel-host selftest PLUGIN.so\n"
-                          "       quavel-host stress PLUGIN.so [--quick] [--check NAME]\n"
+                          "       quavel-host stress PLUGIN.so [--quick] [--check NAME] [--shots FOLDER]\n"
                           "       quavel-host editor PLUGIN.so [--screenshot OUT.png] [--script FILE] [--do COMMANDS] [--audio] [--settle-ms MS]\n"
                           "       quavel-host editor-bench PLUGIN.so [--idle-seconds S] [--reopens N]\n"
                           "%s",
@@ -352,6 +352,10 @@ bool parseStressOptions (int argc, char** argv, StressOptions& options)
         else if (flag == "--check" && i + 1 < argc)
         {
             options.onlyCheck = argv[++i];
+        }
+        else if (flag == "--shots" && i + 1 < argc)
+        {
+            options.shotFolder = argv[++i];
         }
         else
         {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class EditorSession;
+
+/** What a user of the Quavel panel does with it, through an EditorSession: the panel's points and
+    the options menu's keyboard paths. Points are the panel's design units (100 %), multiplied by
+    the scale the editor is open at. Each action returns false with the session's error() set. */
+namespace PanelActions
+{
+/** The brightness menu's choices, "-30%" (0) to "+30%" (12); 6 is "0%". */
+constexpr int brightnessChoices = 13;
+constexpr int brightnessZero = 6;
+
+/** A point of the panel at a scale, in the window. */
+int scaled (int designUnits, double scale);
+
+/** A click on the top bar's options button; the menu opens (call pumpFor before choosing). */
+bool openOptionsMenu (EditorSession& session, double scale);
+/** Options, Graphics, Brightness, and the choice: the panel starts a brightness pass. */
+bool chooseBrightness (EditorSession& session, double scale, int choice);
+/** Options, "Draw with OpenGL": OpenGL drawing on or off, written to the maker-wide settings. */
+bool toggleOpenGl (EditorSession& session, double scale);
+
+/** The Input knob's centre: a right click opens its menu, a shift click its value entry. */
+constexpr int inputKnobX = 58, inputKnobY = 100;
+/** The top bar's next-preset and delete-preset buttons. */
+constexpr int nextPresetX = 157, nextPresetY = 30;
+constexpr int deletePresetX = 325, deletePresetY = 22;
+} // namespace PanelActions
