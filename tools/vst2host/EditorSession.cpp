@@ -819,6 +819,12 @@ void EditorSession::clearPluginXErrors()
     pluginErrors.clear();
 }
 
+void EditorSession::addPluginXError (const std::string& error)
+{
+    std::lock_guard<std::mutex> lock (xErrorMutex);
+    pluginErrors.push_back (error);
+}
+
 EditorSession::AudioReport EditorSession::audioReport() const
 {
     AudioReport report;

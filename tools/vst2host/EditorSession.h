@@ -149,6 +149,8 @@ public:
     /** X errors the plug-in's own connections raised while a session was installed; any thread. */
     static std::vector<std::string> pluginXErrors();
     static void clearPluginXErrors();
+    /** Files an error under the plug-in again (a check that set some aside). */
+    static void addPluginXError (const std::string& error);
 
     /** What the audio thread of startAudio() saw, counted from the last startAudio(). */
     struct AudioReport

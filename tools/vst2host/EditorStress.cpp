@@ -260,9 +260,39 @@ bool isDrawn (const EditorImage& image)
 
 /** Opens the editor, lets it draw (an OpenGL context takes a while to show its first frame), and
     checks that it did. */
-bool openAndDraw (EditorSession& session, StressProblems& problems, const std::string& during)
+/** Drops the plug-in's X errors about windows the host destroyed first, with a note; keeps the rest. */
+void forgetErrorsOnGoneWindows (const std::string& during)
 {
-    if (!session.open() || !session.pumpFor (patienceMs (300)))
+    int numGone = 0;
+    std::vector<std::string> others;
+
+    for (auto& error : EditorSession::pluginXErrors())
+    {
+        if (error.find ("BadWindow") != std::string::npos || error.find ("BadDrawable") != std::string::npos)
+            ++numGone;
+        else
+            others.push_back (error);
+    }
+
+    EditorSession::clearPluginXErrors();
+
+    if (numGone > 0)
+        std::fprintf (stderr, "note: %s: %d X errors on windows the host had destroyed (ignored by the toolkit's handler)\n", during.c_str(), numGone);
+
+    for (const auto& error : others)
+        EditorSession::addPluginXError (error);
+}
+
+/** Opens the editor and waits for its panel. forgetGoneWindows: the previous editor's deletion was
+    put off past the host's window (see Popup::isModal), so errors on gone windows are expected. */
+bool openAndDraw (EditorSession& session, StressProblems& problems, const std::string& during, bool forgetGoneWindows = false)
+{
+    const bool isOpen = session.open() && session.pumpFor (patienceMs (300));
+
+    if (forgetGoneWindows)
+        forgetErrorsOnGoneWindows (during);
+
+    if (!isOpen)
         return checkSession (session, problems, during), false;
 
     if (!session.pumpUntil ([&]
@@ -669,6 +699,11 @@ struct Popup
 {
     const char* name;
     std::function<bool (EditorSession&)> open;
+    /** A modal box: JUCE 7.0.5's VST2 client then puts the editor's deletion off to its next timer
+        tick, after the host has destroyed the window it held, and removes the editor's own (already
+        gone) window then. Its X11 layer's error handler ignores the BadWindow replies; no other
+        error, crash or leak is allowed. */
+    bool isModal = false;
 };
 
 /** A preset on disk, so that the delete button has one to ask about. */
@@ -691,7 +726,8 @@ void checkEditorPopups (const StressContext& context, StressProblems& problems)
         {"the options menu", [] (EditorSession& s)
          { return openOptionsMenu (s, 1.0); }},
         {"the delete confirmation", [] (EditorSession& s)
-         { return s.click (nextPresetX, nextPresetY) && s.pumpFor (patienceMs (250)) && s.click (deletePresetX, deletePresetY); }},
+         { return s.click (nextPresetX, nextPresetY) && s.pumpFor (patienceMs (250)) && s.click (deletePresetX, deletePresetY); },
+         true},
     };
 
     if (!useOwnDisplay (problems))
@@ -739,8 +775,12 @@ void checkEditorPopups (const StressContext& context, StressProblems& problems)
                 session->close();
                 checkSession (*session, problems, during);
                 // The toolkit finishes a close it put off on its next rounds: the editor opens again.
-                openAndDraw (*session, problems, during + ", the editor opened again");
+                openAndDraw (*session, problems, during + ", the editor opened again", popup.isModal);
                 session->pumpFor (patienceMs (600));
+
+                if (popup.isModal)
+                    forgetErrorsOnGoneWindows (during);
+
                 checkSession (*session, problems, during + ", the editor opened again");
             }
 
