@@ -54,12 +54,12 @@ void QuavelPluginWindow::initMorePopupMenu()
     optionsMenu.clear();
 
     juce::PopupMenu oversamplingMenu;
-    oversamplingMenu.addItem (TopBarTexts::oversamplingOff, true, processor->oversamplingIndex == 0, [this]
+    oversamplingMenu.addItem (TopBarTexts::oversamplingOff, true, processor->oversamplingParam->getIndex() == 0, [this]
                               { setIndexWithGesture (processor->oversamplingParam, 0); });
     oversamplingMenu.addSeparator();
 
     for (int index = 1; index <= (int) std::size (TopBarTexts::oversamplingFactors); ++index)
-        oversamplingMenu.addItem (TopBarTexts::oversamplingFactors[index - 1], true, processor->oversamplingIndex == index, [this, index]
+        oversamplingMenu.addItem (TopBarTexts::oversamplingFactors[index - 1], true, processor->oversamplingParam->getIndex() == index, [this, index]
                                   { setIndexWithGesture (processor->oversamplingParam, index); });
 
     optionsMenu.addSubMenu (TopBarTexts::oversampling, oversamplingMenu);
