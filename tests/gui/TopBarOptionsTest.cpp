@@ -175,7 +175,7 @@ TEST_F (TopBarOptions, TheOversamplingTicksFollowTheIndexAndAChoiceIsOneGesture)
     for (int index = 0; index < texts.size(); ++index)
     {
         SCOPED_TRACE (texts[index]);
-        processor->oversamplingIndex = index;
+        processor->oversamplingParam->setValueNotifyingHost (processor->oversamplingParam->convertTo0to1 ((float) index));
         for (int i = 0; i < texts.size(); ++i)
             EXPECT_EQ (isOptionTicked ({TopBarTexts::oversampling, texts[i]}), i == index) << texts[i];
     }
