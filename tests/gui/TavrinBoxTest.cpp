@@ -143,7 +143,7 @@ TEST_F (BoxTest, ChoiceFromTheListReachesTheParameterAsOneGesture)
 {
     box.setArrows (true, true, -1);
     click ({40.0f, 10.0f}, leftButton); // the middle opens the list
-    pumpMessages();
+    guitest::waitForModalComponent();
     ASSERT_TRUE (box.isPopupActive());
 
     auto* list = juce::Component::getCurrentlyModalComponent();
@@ -208,7 +208,7 @@ TEST_F (BoxTest, RefreshesAreHeldOffAfterASteppedSelectionUnlessForced)
 TEST_F (BoxTest, RefreshesAreHeldOffWhileTheListIsOpenAndJustAfter)
 {
     click ({40.0f, 10.0f}, leftButton);
-    pumpMessages();
+    guitest::waitForModalComponent();
     ASSERT_TRUE (box.isPopupActive());
 
     oversampling->setValue (0.5f);
