@@ -26,7 +26,7 @@ Quavel::Quavel()
 {
     buildOversamplers (saturationOversamplers);
 
-    presetName = initialPresetName;
+    setPresetName (initialPresetName);
     setDspBypass (false);
     loadGuiSettings();
     lookAndFeel = std::make_unique<tavrin::TavrinLookAndFeel>();

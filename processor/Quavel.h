@@ -97,7 +97,8 @@ public:
     tavrin::TavrinParameterFloat* noiseVolumeParam = nullptr;
     tavrin::TavrinParameterBool* dspBypassParam = nullptr;
 
-    bool circuitView = false;
+    /** Which view the editor shows. A chunk restore on any host thread writes it. */
+    std::atomic<bool> circuitView{false};
     /** The vector instructions this instance's hot loops use, chosen when it is built. */
     const simd::Level simdLevel = simd::chosenLevel();
     BandFilterNetwork filterNetwork;

@@ -89,6 +89,7 @@ void Quavel::restoreStateFromXml (const juce::XmlElement* xml, bool honourLock)
     if (isStateElement (*this, xml))
     {
         circuitView = xml->getBoolAttribute (StateKeys::circuitView, false);
+        const auto locked = getLockedParameterNames();
 
         for (auto* parameter : getParameters())
         {
@@ -98,7 +99,7 @@ void Quavel::restoreStateFromXml (const juce::XmlElement* xml, bool honourLock)
             const auto name = parameter->getName (parameterNameLength);
             const auto key = name.removeCharacters (" ");
 
-            if (honourLock && (key == ParameterNames::dspBypass || lockedParameterNames.contains (name)))
+            if (honourLock && (key == ParameterNames::dspBypass || locked.contains (name)))
                 continue;
 
             double value = 0.0;
@@ -127,8 +128,8 @@ void Quavel::restoreStateFromXml (const juce::XmlElement* xml, bool honourLock)
 void Quavel::getStateInformation (juce::MemoryBlock& destData)
 {
     auto xml = createStateXml();
-    xml.setAttribute (StateKeys::parameterLock, lockedParameterText);
-    xml.setAttribute (StateKeys::preset, presetName);
+    xml.setAttribute (StateKeys::parameterLock, getLockedParameterText());
+    xml.setAttribute (StateKeys::preset, getPresetName());
     copyXmlToBinary (xml, destData);
 }
 
@@ -139,7 +140,7 @@ void Quavel::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr)
         return;
 
-    presetName = xml->getStringAttribute (StateKeys::preset);
+    setPresetName (xml->getStringAttribute (StateKeys::preset));
 
     juce::StringArray locked;
     locked.addTokens (xml->getStringAttribute (StateKeys::parameterLock), StateKeys::lockSeparator, "");
@@ -197,7 +198,7 @@ bool Quavel::loadPresetFile (const juce::String& fullPath)
     restoreStateFromXml (xml.get(), true);
 
     if (isPreset)
-        presetName = fullPath;
+        setPresetName (fullPath);
 
     return isPreset;
 }

@@ -10,6 +10,38 @@ TavrinProcessor::TavrinProcessor()
 
 TavrinProcessor::~TavrinProcessor() = default;
 
+juce::String TavrinProcessor::getPresetName() const
+{
+    const juce::ScopedLock sl (stateTextLock);
+    return presetName;
+}
+
+void TavrinProcessor::setPresetName (const juce::String& fullPath)
+{
+    const juce::ScopedLock sl (stateTextLock);
+    presetName = fullPath;
+}
+
+juce::StringArray TavrinProcessor::getLockedParameterNames() const
+{
+    const juce::ScopedLock sl (stateTextLock);
+    return lockedParameterNames;
+}
+
+juce::String TavrinProcessor::getLockedParameterText() const
+{
+    const juce::ScopedLock sl (stateTextLock);
+    return lockedParameterText;
+}
+
+void TavrinProcessor::setLockedParameterNames (const juce::StringArray& names)
+{
+    const auto text = names.joinIntoString (StateKeys::lockSeparator);
+    const juce::ScopedLock sl (stateTextLock);
+    lockedParameterNames = names;
+    lockedParameterText = text;
+}
+
 bool TavrinProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     if (layouts.inputBuses.isEmpty() || layouts.outputBuses.isEmpty())

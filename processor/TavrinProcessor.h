@@ -45,13 +45,10 @@ public:
     bool dspBypassActive = false;
     bool dspBypassComplete = false;
     BufferTools bufferTools;
-    juce::String presetName;
     double windowScale = 1.0;
     float brightness = 0.0f;
     float contrast = 0.0f;
     LinearSmoother stateFade;
-    juce::StringArray lockedParameterNames;
-    juce::String lockedParameterText;
     double sampleRate = 44100.0;
     int blockSize = 256;
     juce::AudioBuffer<float> stereoBuffer, dryBuffer;
@@ -61,13 +58,20 @@ public:
     bool accelerateGui = false;
 
     // ---- Settings and state bookkeeping (used by QuavelState.cpp) ----
-    /** Replaces the locked-parameter list (names with their spaces) and keeps its
-        "|"-joined text in step. Message thread. */
-    void setLockedParameterNames (const juce::StringArray& names)
-    {
-        lockedParameterNames = names;
-        lockedParameterText = names.joinIntoString (StateKeys::lockSeparator);
-    }
+    // The preset name and the locked-parameter list are written by chunk restores, which a
+    // host may send from any of its threads, and read by the editor on the message thread:
+    // each is handed over whole, by copy, under a lock of its own. Never the audio thread.
+
+    /** The full path of the preset file the state came from ("" when none). Any thread. */
+    juce::String getPresetName() const;
+    void setPresetName (const juce::String& fullPath);
+
+    /** The locked parameters' names (with their spaces), and their "|"-joined text. Any thread. */
+    juce::StringArray getLockedParameterNames() const;
+    juce::String getLockedParameterText() const;
+
+    /** Replaces the locked-parameter list and keeps its joined text in step. Any thread. */
+    void setLockedParameterNames (const juce::StringArray& names);
 
     /** This processor's own view of the data folder and the two settings files. */
     SettingsStore settings{SettingsKeys::productName, SettingsKeys::makerName};
@@ -88,6 +92,11 @@ protected:
 
 private:
     std::atomic<bool> stateFadePending{false};
+
+    mutable juce::CriticalSection stateTextLock;
+    juce::String presetName;
+    juce::StringArray lockedParameterNames;
+    juce::String lockedParameterText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TavrinProcessor)
 };

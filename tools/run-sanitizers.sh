@@ -40,15 +40,10 @@ tools/run-fuzz.sh build/asan || status=1
 # thread's id on every editor idle call, unsynchronised, while the OpenGL render thread reads it
 # to take the message-manager lock. That race is inside the toolkit's client code; the check runs
 # in the Release and AddressSanitizer suites.
-# Two editor checks are left out too, for races ThreadSanitizer found that are still open: a chunk
-# restored from a host thread other than the editor's rewrites the preset name while an opening
-# editor reads it (editor-open-close), and a popup menu left open when the host closes the plug-in
-# is deleted on the toolkit's restarted message thread while the host's thread still uses it
-# (editor-popups). Both run in the Release and AddressSanitizer suites.
 threadedTests='stress\.|Thread|Concurr|NewsDownload|EditorHost\.'
 echo "== ThreadSanitizer: the threaded checks"
 configure build/tsan thread && cmake --build build/tsan || exit 1
 xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" ctest --test-dir build/tsan --output-on-failure -j "$(nproc)" --timeout 900 \
-    -R "$threadedTests" -E 'stress\.editor-(opengl|open-close|popups)' || status=1
+    -R "$threadedTests" -E 'stress\.editor-opengl' || status=1
 
 exit "$status"

@@ -54,6 +54,21 @@ QuavelPluginWindow::QuavelPluginWindow (Quavel& p, QuavelEditor& e)
         updateGraphics();
 }
 
+namespace
+{
+void deleteDismissedModalComponents()
+{
+    // A dismissed menu or box is deleted by the modal manager on its next message. A host that
+    // closes the plug-in with the editor open makes JUCE 7.0.5's VST2 client restart its own
+    // message thread as soon as the editor's holder lets go of its event loop, before the holder
+    // has left the desktop: that thread would delete the menu while the host's thread still walks
+    // the focus chain through it. The deletion is done here, on the thread that owns the editor.
+    // AsyncUpdater is a private base of the manager; the explicit conversion may still name it.
+    if (auto* manager = juce::ModalComponentManager::getInstanceWithoutCreating())
+        ((juce::AsyncUpdater*) manager)->handleUpdateNowIfNeeded();
+}
+} // namespace
+
 QuavelPluginWindow::~QuavelPluginWindow()
 {
     // The context draws the widgets below: it must let go of them before any of them goes.
@@ -69,6 +84,7 @@ QuavelPluginWindow::~QuavelPluginWindow()
         label->setLookAndFeel (nullptr);
 
     juce::PopupMenu::dismissAllActiveMenus();
+    deleteDismissedModalComponents();
 }
 
 void QuavelPluginWindow::paint (juce::Graphics& g)

@@ -165,7 +165,7 @@ void QuavelPluginWindow::timerCallback (int timerID)
     refreshBandLabelColours (false);
 
     // A host restore (or anything else) that changed the processor's locks reaches the widgets.
-    if (processor->lockedParameterText != appliedLockText)
+    if (processor->getLockedParameterText() != appliedLockText)
         applyLockedParameters();
 
     refreshTopBarState();
@@ -204,19 +204,19 @@ void QuavelPluginWindow::collectLockedParameters()
             names.addIfNotAlreadyThere (entry.name);
 
     processor->setLockedParameterNames (names);
-    appliedLockText = processor->lockedParameterText;
+    appliedLockText = processor->getLockedParameterText();
 }
 
 void QuavelPluginWindow::applyLockedParameters()
 {
-    const auto& names = processor->lockedParameterNames;
+    const auto names = processor->getLockedParameterNames();
 
     // A widget that cannot be locked by the user (the bypass button) keeps its fixed flag.
     for (auto& entry : lockEntries())
         if (entry.isLockable && entry.isLocked != names.contains (entry.name))
             entry.setLocked (names.contains (entry.name));
 
-    appliedLockText = processor->lockedParameterText;
+    appliedLockText = processor->getLockedParameterText();
 }
 
 void QuavelPluginWindow::actionListenerCallback (const juce::String& message)
@@ -225,7 +225,7 @@ void QuavelPluginWindow::actionListenerCallback (const juce::String& message)
     {
         // The sender changed its own flag. Every other widget bound to the same parameter
         // (the two Frequency knobs) takes the same flag, so the list and the menus agree.
-        const auto& listed = processor->lockedParameterNames;
+        const auto listed = processor->getLockedParameterNames();
         auto entries = lockEntries();
         std::map<juce::String, bool> changed;
 

@@ -180,7 +180,7 @@ void QuavelPluginWindow::initTopBar()
     presetBrowser.setComponentID (presetBrowserArea.name);
     presetBrowser.setBounds (presetBrowserArea.bounds());
     presetBrowser.addChangeListener (this);
-    presetBrowser.selectPreset (processor->presetName, false, true);
+    presetBrowser.selectPreset (processor->getPresetName(), false, true);
     presetBrowser.setTitle (TopBarTexts::presetBoxTitle);
     presetBrowser.setMenuLookAndFeel (processor->lookAndFeel.get());
 
@@ -325,7 +325,7 @@ void QuavelPluginWindow::writePreset (const juce::File& file)
     }
 
     presetBrowser.selectPreset (file.getFullPathName(), false, true);
-    processor->presetName = file.getFullPathName();
+    processor->setPresetName (file.getFullPathName());
 }
 
 void QuavelPluginWindow::deletePreset()

@@ -53,7 +53,7 @@ public:
 
         quavel->circuitView = true;
         quavel->setLockedParameterNames ({"Mix", "Band 63 Hz"});
-        quavel->presetName = "/home/someone/presets/Warm.zbp";
+        quavel->setPresetName ("/home/someone/presets/Warm.zbp");
     }
 
 private:

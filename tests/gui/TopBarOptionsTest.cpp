@@ -360,5 +360,5 @@ TEST_F (TopBarOptions, TheBarIsRebuiltWithTheSameGeometryAndOneBypassButtonFirst
     }
 
     w.collectLockedParameters();
-    EXPECT_TRUE (processor->lockedParameterNames.contains ("DSPBypass"));
+    EXPECT_TRUE (processor->getLockedParameterNames().contains ("DSPBypass"));
 }

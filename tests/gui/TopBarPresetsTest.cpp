@@ -90,7 +90,7 @@ TEST_F (TopBarPresets, TheSaveResultSelectsTheSavedFileOrReportsWhyNot)
     {
         SCOPED_TRACE (c.what);
         select (first);
-        processor->presetName = first.getFullPathName();
+        processor->setPresetName (first.getFullPathName());
         errors.clear();
 
         press (window().savePresetButton);
@@ -99,13 +99,13 @@ TEST_F (TopBarPresets, TheSaveResultSelectsTheSavedFileOrReportsWhyNot)
 
         if (c.expectedFile == juce::File())
         {
-            EXPECT_EQ (processor->presetName, first.getFullPathName());
+            EXPECT_EQ (processor->getPresetName(), first.getFullPathName());
             EXPECT_EQ (window().presetBrowser.getShownName(), "A");
         }
         else
         {
             EXPECT_TRUE (c.expectedFile.existsAsFile());
-            EXPECT_EQ (processor->presetName, c.expectedFile.getFullPathName());
+            EXPECT_EQ (processor->getPresetName(), c.expectedFile.getFullPathName());
             EXPECT_EQ (window().presetBrowser.getShownName(), c.expectedFile.getFileNameWithoutExtension());
             EXPECT_TRUE (window().presetBrowser.getPresetPaths().contains (c.expectedFile.getFullPathName())) << "the saved preset is listed";
         }
@@ -269,7 +269,7 @@ TEST_F (TopBarRandomizer, KnobsDrawOnTheHundredthsGridAndLockedSwitchesKeepTheir
     w.softClipSwitch.setLockedFlag (true);
     w.inputKnob.setLockedFlag (true);
     w.collectLockedParameters();
-    const bool circuitView = processor->circuitView;
+    const bool circuitView = processor->circuitView.load();
     const auto dspBypass = processor->dspBypassParam->getValue();
 
     for (int n = 1; n <= 6; ++n)
@@ -293,7 +293,7 @@ TEST_F (TopBarRandomizer, KnobsDrawOnTheHundredthsGridAndLockedSwitchesKeepTheir
         EXPECT_EQ (processor->noiseParam->getValue(), 0.0f);
         EXPECT_EQ (processor->oversamplingParam->getValue(), 0.5f);
         EXPECT_EQ (processor->dspBypassParam->getValue(), dspBypass);
-        EXPECT_EQ (processor->circuitView, circuitView);
+        EXPECT_EQ (processor->circuitView.load(), circuitView);
     }
 
     // A locked knob takes part all the same, and the same seed draws the same panel.

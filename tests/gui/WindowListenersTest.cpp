@@ -81,7 +81,7 @@ TEST_F (WindowGestures, ViewLabelsTakeClicksOnlyOnTheirOwnSideOfTheSwitch)
         SCOPED_TRACE (c.where.toString());
         processor->circuitView = !c.circuit;
         clickAt (c.where);
-        EXPECT_EQ (processor->circuitView, c.circuit);
+        EXPECT_EQ (processor->circuitView.load(), c.circuit);
         EXPECT_EQ (window().viewSwitch.getToggleState(), c.circuit);
     }
     EXPECT_TRUE (heard().empty()) << "the view is no parameter";

@@ -42,18 +42,18 @@ TEST_F (WindowLocks, ALockOnOneFrequencyKnobLocksBothAndListsItOnce)
     choose (w.frontFrequencyKnob, 1); // "Lock"
     EXPECT_TRUE (w.frontFrequencyKnob.locked);
     EXPECT_TRUE (w.circuitFrequencyKnob.locked);
-    EXPECT_EQ (processor->lockedParameterText, "Frequency|DSPBypass");
+    EXPECT_EQ (processor->getLockedParameterText(), "Frequency|DSPBypass");
 
     choose (w.circuitFrequencyKnob, 2); // "Unlock" on the other one
     EXPECT_FALSE (w.frontFrequencyKnob.locked);
     EXPECT_FALSE (w.circuitFrequencyKnob.locked);
-    EXPECT_EQ (processor->lockedParameterText, "DSPBypass");
+    EXPECT_EQ (processor->getLockedParameterText(), "DSPBypass");
 
     choose (w.inputKnob, 3);          // "Lock All"
     choose (w.frontFrequencyKnob, 2); // then "Unlock" the visible Frequency knob
     EXPECT_FALSE (w.circuitFrequencyKnob.locked) << "the menu would say Lock while the parameter stayed locked";
-    EXPECT_FALSE (listOf (processor->lockedParameterText).contains ("Frequency"));
-    EXPECT_EQ (listOf (processor->lockedParameterText).size(), processor->lockedParameterNames.size());
+    EXPECT_FALSE (listOf (processor->getLockedParameterText()).contains ("Frequency"));
+    EXPECT_EQ (listOf (processor->getLockedParameterText()).size(), processor->getLockedParameterNames().size());
 }
 
 TEST_F (WindowLocks, LockAllAndUnlockAllLeaveTheBoxAndTheBypassAsTheyAre)
@@ -83,21 +83,21 @@ TEST_F (WindowLocks, LockAllAndUnlockAllLeaveTheBoxAndTheBypassAsTheyAre)
         for (auto* button : w.buttons)
             EXPECT_TRUE (button->locked);
         EXPECT_FALSE (w.oversamplingBox.locked) << "Lock All leaves the box unlocked, even from its own menu";
-        EXPECT_FALSE (processor->lockedParameterNames.contains ("Oversampling"));
-        auto unique = processor->lockedParameterNames;
+        EXPECT_FALSE (processor->getLockedParameterNames().contains ("Oversampling"));
+        auto unique = processor->getLockedParameterNames();
         unique.removeDuplicates (false);
-        EXPECT_EQ (unique, processor->lockedParameterNames) << "each name once";
+        EXPECT_EQ (unique, processor->getLockedParameterNames()) << "each name once";
 
         choose (w.inputKnob, 4); // "Unlock All"
-        EXPECT_EQ (processor->lockedParameterText, "DSPBypass");
+        EXPECT_EQ (processor->getLockedParameterText(), "DSPBypass");
         EXPECT_TRUE (w.bypassButton.locked);
     }
 
     choose (w.oversamplingBox, 5); // the box's own "Lock"
     EXPECT_TRUE (w.oversamplingBox.locked);
-    EXPECT_EQ (processor->lockedParameterText, "DSPBypass|Oversampling");
+    EXPECT_EQ (processor->getLockedParameterText(), "DSPBypass|Oversampling");
     choose (w.mixKnob, 4);
-    EXPECT_EQ (processor->lockedParameterText, "DSPBypass|Oversampling") << "Unlock All leaves the box as it is";
+    EXPECT_EQ (processor->getLockedParameterText(), "DSPBypass|Oversampling") << "Unlock All leaves the box as it is";
 }
 
 TEST_F (WindowLocks, TheProcessorsListReachesTheWidgetsAtOnceAndAfterAHostRestore)
@@ -110,7 +110,7 @@ TEST_F (WindowLocks, TheProcessorsListReachesTheWidgetsAtOnceAndAfterAHostRestor
     // A lock action in the first second keeps what the list said.
     choose (window().mixKnob, 1);
     pumpMessages (1100);
-    EXPECT_EQ (processor->lockedParameterText, "Input|Mix|DSPBypass");
+    EXPECT_EQ (processor->getLockedParameterText(), "Input|Mix|DSPBypass");
     EXPECT_TRUE (window().inputKnob.locked);
 
     // A host restore with the editor open: the widgets take exactly the restored list.
@@ -129,7 +129,7 @@ TEST_F (WindowLocks, TheProcessorsListReachesTheWidgetsAtOnceAndAfterAHostRestor
     EXPECT_TRUE (w.bypassButton.locked);
 
     choose (w.artefactsKnob, 1);
-    EXPECT_EQ (processor->lockedParameterText, "Output|Artefacts|DSPBypass|Noise");
+    EXPECT_EQ (processor->getLockedParameterText(), "Output|Artefacts|DSPBypass|Noise");
 }
 
 TEST_F (WindowLocks, APresetLoadLeavesLockedWidgetsAlone)

@@ -61,7 +61,7 @@ TEST_F (PasteFromText, IgnoresLocksAndReadsTheViewFlagAndAnyVersion)
 
         q.pasteStateFromText (stateXml (attributes));
 
-        EXPECT_EQ (q.circuitView, c.isCircuitView);
+        EXPECT_EQ (q.circuitView.load(), c.isCircuitView);
         EXPECT_FLOAT_EQ (valueOf (q, "Mix"), 0.3f);
         EXPECT_FLOAT_EQ (valueOf (q, "DSPBypass"), 0.0f);
     }

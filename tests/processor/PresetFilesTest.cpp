@@ -28,12 +28,12 @@ TEST_F (PresetFiles, SavedPresetIsTheStateElementAloneAndLoadsIntoAnotherInstanc
     setDistinctValues (source);
     source.circuitView = true;
     source.setLockedParameterNames ({"Mix"});
-    const auto nameBefore = source.presetName;
+    const auto nameBefore = source.getPresetName();
 
     const auto path = presetsFolder() / "User" / "Warm.zbp";
     const auto result = source.savePresetFile (juce::File (path.string()));
     ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
-    EXPECT_EQ (source.presetName, nameBefore);
+    EXPECT_EQ (source.getPresetName(), nameBefore);
 
     const auto text = readFile (path);
     // JUCE's default text format: the declaration, a blank line (CR LF line ends), the element.
@@ -48,7 +48,7 @@ TEST_F (PresetFiles, SavedPresetIsTheStateElementAloneAndLoadsIntoAnotherInstanc
     set (target, "DSPBypass", 0.0f);
     ASSERT_TRUE (target.loadPresetFile (path.string()));
 
-    EXPECT_EQ (target.presetName, juce::String (path.string()));
+    EXPECT_EQ (target.getPresetName(), juce::String (path.string()));
     EXPECT_TRUE (target.circuitView);
     const auto expected = parameterValues (source);
     const auto loaded = parameterValues (target);
@@ -61,7 +61,7 @@ TEST_F (PresetFiles, LoadLeavesLockedParametersAndDspBypassAloneAndSetsTheRest)
 {
     Quavel q;
     q.setLockedParameterNames ({"Mix", "Band 63 Hz"});
-    EXPECT_EQ (q.lockedParameterText, "Mix|Band 63 Hz");
+    EXPECT_EQ (q.getLockedParameterText(), "Mix|Band 63 Hz");
     set (q, "Mix", 0.9f);
     set (q, "Band 63 Hz", 0.4f);
     set (q, "DSPBypass", 0.0f);
@@ -124,13 +124,13 @@ TEST_F (PresetFiles, FailedLoadsChangeNeitherParametersNorPresetName)
     Quavel q;
     setDistinctValues (q);
     const auto before = parameterValues (q);
-    const auto nameBefore = q.presetName;
+    const auto nameBefore = q.getPresetName();
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         EXPECT_FALSE (q.loadPresetFile (c.path));
-        EXPECT_EQ (q.presetName, nameBefore);
+        EXPECT_EQ (q.getPresetName(), nameBefore);
         EXPECT_EQ (parameterValues (q), before);
     }
 
@@ -175,7 +175,7 @@ TEST_F (PresetFiles, InitPresetValuesBecomeTheDefaults)
                stateXml ({{"Frequency", "2000 Hz"}, {"Impedance", "0.8"}, {"SoftClip", "0.0"}, {"Oversampling", "4X"}}));
 
     Quavel q;
-    EXPECT_EQ (q.presetName, juce::String ((presetsFolder() / "Init.zbp").string()));
+    EXPECT_EQ (q.getPresetName(), juce::String ((presetsFolder() / "Init.zbp").string()));
 
     struct Case
     {
@@ -205,7 +205,7 @@ TEST_F (PresetFiles, HostilePresetFilesLeaveAWorkingProcessor)
     setDistinctValues (q);
     const auto baseline = parameterValues (q);
     const auto baseText = q.createStateXml().toString().toStdString();
-    const auto nameBefore = q.presetName;
+    const auto nameBefore = q.getPresetName();
     const auto path = presetsFolder() / "Hostile.zbp";
 
     for (auto c : hostileTexts (baseText))
@@ -218,13 +218,13 @@ TEST_F (PresetFiles, HostilePresetFilesLeaveAWorkingProcessor)
 
         for (size_t i = 0; i < baseline.size(); ++i)
             q.getParameters()[(int) i]->setValueNotifyingHost (baseline[i]);
-        q.presetName = nameBefore;
+        q.setPresetName (nameBefore);
 
         writeFile (path, c.text);
         const bool loaded = q.loadPresetFile (path.string());
 
         expectOutcome (q, c, baseline);
-        EXPECT_EQ (q.presetName, loaded ? juce::String (path.string()) : nameBefore);
+        EXPECT_EQ (q.getPresetName(), loaded ? juce::String (path.string()) : nameBefore);
 
         if (c.outcome == HostileText::Outcome::applied)
         {

@@ -147,20 +147,11 @@ long residentBytes()
 //==============================================================================
 std::unique_ptr<Vst2Plugin> openInstance (const StressContext& context, StressProblems& problems)
 {
-    std::string error;
-    auto plugin = Vst2Plugin::load (context.path, error);
+    auto plugin = loadStressInstance (context, problems, audioRate, audioBlock);
 
-    if (plugin == nullptr)
-    {
-        problems.add ("cannot load the plug-in: " + error);
-        return nullptr;
-    }
+    if (plugin != nullptr)
+        plugin->resume();
 
-    plugin->open();
-    plugin->setSampleRate (audioRate);
-    plugin->setBlockSize (audioBlock);
-    plugin->setSpeakerArrangement (plugin->numInputs(), plugin->numOutputs());
-    plugin->resume();
     return plugin;
 }
 

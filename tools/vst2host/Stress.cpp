@@ -295,21 +295,14 @@ std::vector<OversamplingSetting> readOversamplingSettings (Vst2Plugin& plugin)
 std::unique_ptr<Vst2Plugin> openPlugin (const Context& context, Problems& problems, double sampleRate = defaultRate,
                                         int blockSize = defaultBlockSize, const OversamplingSetting& setting = {})
 {
-    std::string error;
-    auto plugin = Vst2Plugin::load (context.path, error);
+    auto plugin = loadStressInstance (context, problems, sampleRate, blockSize);
 
-    if (plugin == nullptr)
+    if (plugin != nullptr)
     {
-        problems.add ("cannot load the plug-in: " + error);
-        return nullptr;
+        apply (*plugin, setting);
+        plugin->resume();
     }
 
-    plugin->open();
-    plugin->setSampleRate (sampleRate);
-    plugin->setBlockSize (blockSize);
-    plugin->setSpeakerArrangement (plugin->numInputs(), plugin->numOutputs());
-    apply (*plugin, setting);
-    plugin->resume();
     return plugin;
 }
 
@@ -1176,6 +1169,24 @@ void StressProblems::add (const std::string& text)
 std::string StressProblems::reason() const
 {
     return count > 1 ? first + format (" (and %d more, see stderr)", count - 1) : first;
+}
+
+std::unique_ptr<Vst2Plugin> loadStressInstance (const StressContext& context, StressProblems& problems, double sampleRate, int blockSize)
+{
+    std::string error;
+    auto plugin = Vst2Plugin::load (context.path, error);
+
+    if (plugin == nullptr)
+    {
+        problems.add ("cannot load the plug-in: " + error);
+        return nullptr;
+    }
+
+    plugin->open();
+    plugin->setSampleRate (sampleRate);
+    plugin->setBlockSize (blockSize);
+    plugin->setSpeakerArrangement (plugin->numInputs(), plugin->numOutputs());
+    return plugin;
 }
 
 bool isSanitizedBuild()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <string>
+
+class Vst2Plugin;
 
 /** What every stress check is given. */
 struct StressContext
@@ -24,6 +27,10 @@ struct StressProblems
 
 /** Records what the check is doing, so that a crash or a hang can say where it happened. */
 void setStressStep (const std::string& text);
+
+/** Loads and opens the effect as a host does and gives it its rate, block length and stereo
+    arrangement; not yet resumed. nullptr (with a problem added) when it cannot be loaded. */
+std::unique_ptr<Vst2Plugin> loadStressInstance (const StressContext& context, StressProblems& problems, double sampleRate, int blockSize);
 
 /** Whether this build runs under a sanitizer (everything is several times slower). */
 bool isSanitizedBuild();
