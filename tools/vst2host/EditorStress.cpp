@@ -196,12 +196,12 @@ void checkAudio (const EditorSession& session, StressProblems& problems, const s
     if (report.nonFiniteSamples > 0)
         problems.add (format ("%s: %lld output samples were not finite", during.c_str(), static_cast<long long> (report.nonFiniteSamples)));
 
-    // On a machine shared with other jobs a block can also wait for memory or the CPU without a
-    // page fault to show for it, so the verdict fails a run only when QUAVEL_STRESS_STRICT_TIMING=1
-    // (a quiet machine); otherwise the line above reports it.
-    const char* strict = std::getenv ("QUAVEL_STRESS_STRICT_TIMING");
-
-    if (report.overlongWaitingBlocks > 0 && !isSanitizedBuild() && strict != nullptr && std::string (strict) == "1")
+    // A block that outlasted its duration because processReplacing waited (a lock, a sleep, I/O)
+    // is the plug-in's fault. One slowed by page faults or preemption is the machine's: the first
+    // editor of a process makes the toolkit fork a settings query, and every page the audio thread
+    // writes after a fork is copied once. Those are reported above only, as is all timing under
+    // sanitizers.
+    if (report.overlongWaitingBlocks > 0 && !isSanitizedBuild())
         problems.add (format ("%s: in %lld blocks processReplacing waited and took longer than the block lasts (the longest block took %.2f ms of %.2f ms): "
                               "the audio would have dropped out",
                               during.c_str(), static_cast<long long> (report.overlongWaitingBlocks), report.longestBlockSeconds * 1000.0,

@@ -31,7 +31,8 @@ using EntryPoint = AEffect* (*) (audioMasterCallback);
 std::mutex registryMutex;
 std::unordered_map<const AEffect*, Vst2Plugin*> registry;
 thread_local Vst2Plugin* instanceBeingConstructed = nullptr;
-thread_local bool isInsideProcess = false;
+// The instance whose processReplacing runs on this thread (the audio thread), if any.
+thread_local Vst2Plugin* processingInstance = nullptr;
 
 struct SpeakerArrangementBuffer
 {
@@ -190,7 +191,7 @@ void Vst2Plugin::processReplacing (float** inputs, float** outputs, int numSampl
     if (effect == nullptr || numSamples <= 0)
         return;
 
-    isInsideProcess = true;
+    processingInstance = this;
 
     if (effect->processReplacing != nullptr)
     {
@@ -205,7 +206,7 @@ void Vst2Plugin::processReplacing (float** inputs, float** outputs, int numSampl
         effect->process (effect, inputs, outputs, numSamples);
     }
 
-    isInsideProcess = false;
+    processingInstance = nullptr;
     samplePosition += numSamples;
 }
 
@@ -480,13 +481,22 @@ Vst2Plugin* findInstance (AEffect* fx, Vst2Plugin* beingConstructed)
 
 intptr_t Vst2Plugin::hostCallback (AEffect* fx, int opcode, int index, intptr_t value, void* ptr, float opt)
 {
+    // The audio thread is answered without the registry lock, as a host answers its audio
+    // thread without the locks its other threads share: otherwise a block would wait for another
+    // thread's callbacks (automation from a restore, gesture records) and the timing checks
+    // would blame the plug-in. The instance being processed cannot go during the call: audio
+    // stops before an effect is closed.
+    Vst2Plugin* const processing = processingInstance != nullptr && processingInstance->effect == fx ? processingInstance : nullptr;
     OpcodeObserver observer = nullptr;
     void* observerContext = nullptr;
 
     {
-        std::lock_guard<std::mutex> lock (registryMutex);
+        std::unique_lock<std::mutex> lock (registryMutex, std::defer_lock);
 
-        if (auto* instance = findInstance (fx, instanceBeingConstructed))
+        if (processing == nullptr)
+            lock.lock();
+
+        if (auto* instance = processing != nullptr ? processing : findInstance (fx, instanceBeingConstructed))
         {
             instance->recordOpcode (opcode);
             observer = instance->opcodeObserver.load();
@@ -500,8 +510,12 @@ intptr_t Vst2Plugin::hostCallback (AEffect* fx, int opcode, int index, intptr_t 
         observer (observerContext, opcode);
 
     // Held for the whole answer so an instance cannot be destroyed while another thread uses it.
-    std::lock_guard<std::mutex> lock (registryMutex);
-    Vst2Plugin* instance = findInstance (fx, instanceBeingConstructed);
+    std::unique_lock<std::mutex> lock (registryMutex, std::defer_lock);
+
+    if (processing == nullptr)
+        lock.lock();
+
+    Vst2Plugin* instance = processing != nullptr ? processing : findInstance (fx, instanceBeingConstructed);
 
     if (auto* hook = instance != nullptr ? instance->callbackHook.load() : nullptr)
     {
@@ -561,7 +575,7 @@ intptr_t Vst2Plugin::hostCallback (AEffect* fx, int opcode, int index, intptr_t 
             return instance != nullptr ? instance->blockSize.load() : 0;
 
         case audioMasterGetCurrentProcessLevel:
-            return isInsideProcess ? kVstProcessLevelRealtime : kVstProcessLevelUnknown;
+            return processing != nullptr ? kVstProcessLevelRealtime : kVstProcessLevelUnknown;
 
         case audioMasterGetVendorString:
         case audioMasterGetProductString:
