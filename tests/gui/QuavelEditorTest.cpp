@@ -1,7 +1,10 @@
 #include "EditorFixture.h"
+#include "GuiTestSupport.h"
 
 #include "SettingsStore.h"
 #include "StateKeys.h"
+
+#include <functional>
 
 namespace
 {
@@ -144,5 +147,38 @@ TEST_F (QuavelEditorScale, WithDrawingThroughOpenGlTheEditorOpensDrawsAndClosesC
         // The context lets go of the panel before any widget goes.
         closeEditor();
         pumpMessages (50);
+    }
+}
+
+TEST_F (QuavelEditorScale, AMenuOpenWhenTheEditorClosesGoesWithItBeforeTheCloseReturns)
+{
+    // A host may restart its own message thread right after the close: nothing of the editor may
+    // be left for a later message to delete.
+    struct Case
+    {
+        const char* what;
+        std::function<void (QuavelPluginWindow&)> open;
+    };
+
+    const Case cases[] = {
+        {"a knob's menu", [] (QuavelPluginWindow& w)
+         { w.knobs.getFirst()->showContextMenu(); }},
+        {"the options menu", [] (QuavelPluginWindow& w)
+         { w.showOptionsMenu(); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        openEditor();
+        c.open (window());
+        ASSERT_TRUE (guitest::waitForModalComponent());
+        const juce::Component::SafePointer<juce::Component> menu (juce::Component::getCurrentlyModalComponent());
+        ASSERT_NE (menu.getComponent(), nullptr);
+
+        closeEditor();
+        EXPECT_EQ (menu.getComponent(), nullptr) << "deleted by the close itself";
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+        pumpMessages (20);
     }
 }
