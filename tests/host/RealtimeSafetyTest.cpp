@@ -8,6 +8,28 @@
 #include <functional>
 #include <thread>
 
+namespace
+{
+/** Pumps until two captures 250 ms apart are alike: an image pass and its loading overlay are
+    over, whatever the machine's load. */
+bool waitForSteadyPanel (EditorSession& session)
+{
+    auto previous = session.capture();
+
+    return session.pumpUntil ([&]
+                              {
+                                  if (!session.pumpFor (250))
+                                      return false;
+
+                                  auto now = session.capture();
+                                  const bool isSteady = !now.isEmpty() && now.countDifferentPixels (previous, 8) == 0;
+                                  previous = std::move (now);
+                                  return isSteady;
+                              },
+                              20000);
+}
+} // namespace
+
 using RealtimeSafety = HostTest;
 
 TEST_F (RealtimeSafety, AutomatingEveryParameterAllocatesNothingOnTheAudioThread)
@@ -116,7 +138,8 @@ TEST_F (RealtimeSafety, OpeningRebuildingAfterABrightnessChangeAndClosingTheEdit
         {
             SCOPED_TRACE (choice);
             ASSERT_TRUE (session.open()) << session.error();
-            ASSERT_TRUE (session.pumpFor (300)) << session.error();
+            // Opened again, the editor may first finish the pass the last one started.
+            ASSERT_TRUE (waitForSteadyPanel (session)) << session.error();
             const auto before = session.capture();
             ASSERT_TRUE (PanelActions::chooseBrightness (session, 1.0, choice)) << session.error();
             EXPECT_TRUE (session.pumpUntil ([&]
@@ -124,7 +147,7 @@ TEST_F (RealtimeSafety, OpeningRebuildingAfterABrightnessChangeAndClosingTheEdit
                                             15000))
                 << "the panel is rebuilt with the new brightness";
             // The pass has finished once the loading overlay is gone.
-            ASSERT_TRUE (session.pumpFor (1000)) << session.error();
+            ASSERT_TRUE (waitForSteadyPanel (session)) << session.error();
             session.close();
         }
     }
