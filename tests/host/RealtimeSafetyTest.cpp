@@ -24,8 +24,7 @@ bool waitForSteadyPanel (EditorSession& session)
                                   auto now = session.capture();
                                   const bool isSteady = !now.isEmpty() && now.countDifferentPixels (previous, 8) == 0;
                                   previous = std::move (now);
-                                  return isSteady;
-                              },
+                                  return isSteady; },
                               20000);
 }
 } // namespace
