@@ -487,16 +487,22 @@ intptr_t Vst2Plugin::hostCallback (AEffect* fx, int opcode, int index, intptr_t 
     // would blame the plug-in. The instance being processed cannot go during the call: audio
     // stops before an effect is closed.
     Vst2Plugin* const processing = processingInstance != nullptr && processingInstance->effect == fx ? processingInstance : nullptr;
+    const auto lockAndFind = [&] (std::unique_lock<std::mutex>& lock)
+    {
+        if (processing != nullptr)
+            return processing;
+
+        lock.lock();
+        return findInstance (fx, instanceBeingConstructed);
+    };
+
     OpcodeObserver observer = nullptr;
     void* observerContext = nullptr;
 
     {
         std::unique_lock<std::mutex> lock (registryMutex, std::defer_lock);
 
-        if (processing == nullptr)
-            lock.lock();
-
-        if (auto* instance = processing != nullptr ? processing : findInstance (fx, instanceBeingConstructed))
+        if (auto* instance = lockAndFind (lock))
         {
             instance->recordOpcode (opcode);
             observer = instance->opcodeObserver.load();
@@ -511,11 +517,7 @@ intptr_t Vst2Plugin::hostCallback (AEffect* fx, int opcode, int index, intptr_t 
 
     // Held for the whole answer so an instance cannot be destroyed while another thread uses it.
     std::unique_lock<std::mutex> lock (registryMutex, std::defer_lock);
-
-    if (processing == nullptr)
-        lock.lock();
-
-    Vst2Plugin* instance = processing != nullptr ? processing : findInstance (fx, instanceBeingConstructed);
+    Vst2Plugin* instance = lockAndFind (lock);
 
     if (auto* hook = instance != nullptr ? instance->callbackHook.load() : nullptr)
     {
