@@ -497,10 +497,39 @@ void TavrinBox::handleMenuResult (int itemId)
         applyLockMenuResult (itemId, WidgetMenuIds::boxBase);
 }
 
+void TavrinBox::setScrollWheelEnabled (bool shouldStepOnWheel) noexcept
+{
+    juce::ComboBox::setScrollWheelEnabled (shouldStepOnWheel);
+    stepsOnWheel = shouldStepOnWheel;
+}
+
 void TavrinBox::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
 {
-    juce::ComboBox::mouseWheelMove (event, wheel);
-    showSelectedImage();
+    // JUCE's combo box steps once its wheel total passes 1, at 5 per unit of delta: a notch of
+    // the X11 wheel (50 / 256) adds 0.98, so the first notch would do nothing. Here every
+    // wheel event is one step, up to the previous enabled item and down to the next, stopping
+    // at either end as the combo box does.
+    if (isPopupActive() || !stepsOnWheel || event.eventComponent != this || wheel.deltaY == 0.0f)
+    {
+        juce::ComboBox::mouseWheelMove (event, wheel);
+        return;
+    }
+
+    const int direction = wheel.deltaY > 0.0f ? -1 : 1;
+
+    for (int index = getSelectedItemIndex() + direction; juce::isPositiveAndBelow (index, getNumItems()); index += direction)
+    {
+        if (isItemEnabled (getItemId (index)))
+        {
+            // The change reaches the listeners asynchronously: until they have sent it to the
+            // parameter, a refresh would put the old choice back and they would send that.
+            startTimer (holdOffTimer, holdOffAfterStepMs);
+            pendingIndex = index;
+            setSelectedItemIndex (index, juce::sendNotificationAsync);
+            showSelectedImage();
+            return;
+        }
+    }
 }
 
 void TavrinBox::mouseEnter (const juce::MouseEvent&)

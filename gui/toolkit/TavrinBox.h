@@ -15,8 +15,8 @@ class TavrinParameterChoice;
     The drop-down selector of a choice parameter: a combo box that shows its item text or, when
     its items carry images, the selected item's image; that follows its parameter through
     refreshFromParameter with hold-off timers so it never fights the user; that can step through
-    its items with chevron arrows; and that offers the lock menu (ids 5 to 8) on a right-click
-    or Ctrl-click.
+    its items with chevron arrows, and by one item per wheel notch; and that offers the lock
+    menu (ids 5 to 8) on a right-click or Ctrl-click.
 
     A selection made by the user reaches the combo-box listeners (asynchronously); the owner
     then sends it to the parameter, for which sendSelectionToParameter does the gesture.
@@ -75,7 +75,7 @@ public:
     /**
         Shows the parameter's current choice without notifying anyone. Unless forced it does
         nothing while the list is open, within 50 ms after it closed, within 1000 ms after a
-        stepped selection, or while an arrow flashes.
+        stepped selection or a wheel step, or while an arrow flashes.
     */
     void refreshFromParameter (bool force);
 
@@ -101,6 +101,9 @@ public:
     void selectIndex (int index);
     void selectNext();
     void selectPrevious();
+
+    /** As the combo box's; the box's own wheel handling follows it too (setUp turns it on). */
+    void setScrollWheelEnabled (bool shouldStepOnWheel) noexcept;
 
     void setFontHeight (float height) noexcept { fontHeight = height; }
     float getFontHeight() const noexcept { return fontHeight; }
@@ -142,6 +145,7 @@ private:
     std::unique_ptr<juce::Drawable> makeArrow (const char* resourceName, juce::Rectangle<float> area) const;
 
     float fontHeight = 14.0f;
+    bool stepsOnWheel = false;
     bool skipLastWhenStepping = false;
     int pendingIndex = 0;
     juce::Array<juce::Image> itemImages;

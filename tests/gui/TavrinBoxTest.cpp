@@ -174,6 +174,54 @@ TEST_F (BoxTest, WheelStepMovesTheSelectionAndTheImage)
     EXPECT_EQ (recorder.events, (Events{"begin 0", "value 0 0.250", "end 0"}));
 }
 
+TEST_F (BoxTest, EveryWheelNotchIsOneStepAndARefreshBeforeItsMessageKeepsIt)
+{
+    // One notch of a mouse wheel, as JUCE 7.0.5's X11 peer reports it; positive is up.
+    constexpr float notch = 50.0f / 256.0f;
+
+    struct Case
+    {
+        const char* what;
+        int startIndex;
+        int notches;
+        Events expected;
+    };
+
+    const Case cases[] = {
+        {"one notch down", 0, -1, {"begin 0", "value 0 0.250", "end 0"}},
+        {"two notches down", 0, -2, {"begin 0", "value 0 0.250", "end 0", "begin 0", "value 0 0.500", "end 0"}},
+        {"three notches down", 0, -3, {"begin 0", "value 0 0.250", "end 0", "begin 0", "value 0 0.500", "end 0", "begin 0", "value 0 0.750", "end 0"}},
+        {"one notch up", 4, 1, {"begin 0", "value 0 0.750", "end 0"}},
+        {"two notches up", 4, 2, {"begin 0", "value 0 0.750", "end 0", "begin 0", "value 0 0.500", "end 0"}},
+        {"three notches up", 4, 3, {"begin 0", "value 0 0.750", "end 0", "begin 0", "value 0 0.500", "end 0", "begin 0", "value 0 0.250", "end 0"}},
+        {"up at the first item stays there", 0, 1, {}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        oversampling->setValue ((float) c.startIndex / 4.0f);
+        box.refreshFromParameter (true);
+        recorder.events.clear();
+
+        for (int i = 0; i < std::abs (c.notches); ++i)
+        {
+            juce::MouseWheelDetails wheel{};
+            wheel.deltaY = c.notches > 0 ? notch : -notch;
+            box.mouseWheelMove (guitest::makeMouseEvent (box, {40.0f, 10.0f}, {}), wheel);
+            // The window's refresh timer may come before the box's asynchronous change message.
+            box.refreshFromParameter (false);
+            pumpMessages();
+        }
+
+        const auto expectedIndex = juce::jlimit (0, 4, c.startIndex - c.notches);
+        EXPECT_EQ (recorder.events, c.expected);
+        EXPECT_EQ (box.getSelectedItemIndex(), expectedIndex);
+        EXPECT_EQ (oversampling->getIndex(), expectedIndex);
+        EXPECT_EQ (shownColour(), itemImage (expectedIndex).getPixelAt (0, 0));
+    }
+}
+
 TEST_F (BoxTest, RefreshShowsTheParameterAndSendsNothing)
 {
     oversampling->setValueNotifyingHost (0.75f); // a host automation to "8X"
