@@ -75,6 +75,8 @@ QuavelPluginWindow::~QuavelPluginWindow()
     openGLContext.detach();
     stopTimer (refreshTimerId);
     loadingOverlay.stopTimer();
+    // The editor may close during a press: the host must not be left holding the parameter.
+    closePressGesture();
 
     setLookAndFeel (nullptr);
     optionsMenu.setLookAndFeel (nullptr);

@@ -112,6 +112,8 @@ public:
     void loadPresetAndRefresh (const juce::String& fullPath);
 
     static constexpr int refreshTimerId = 0;
+    /** Fires when a knob press has been held for the double-click time (pressedParameter). */
+    static constexpr int pressHoldTimerId = 2;
     static constexpr int overlayFrameMs = 350;
     static constexpr int notificationPanelWidth = 300;
 
@@ -183,6 +185,12 @@ public:
     juce::String appliedLockText;
     /** The last non-zero "Oversampling" index, which the oversampling switch restores. */
     int lastOversamplingChoice = 1;
+    /** The parameter of the knob whose drag is open (a press, or a reset), null between drags.
+        The host hears its gesture begin with the drag's first value or once the press has been
+        held for the double-click time, so that the first click of a double-click, which
+        changes nothing, is no gesture of its own. */
+    juce::RangedAudioParameter* pressedParameter = nullptr;
+    bool isPressGestureOpen = false;
 
     // ---- Top bar and options menu (QuavelPluginWindowTopBar.cpp, QuavelPluginWindowOptionsMenu.cpp) ----
     tavrin::TavrinTopNotificationAmount notificationBadge;
@@ -258,6 +266,12 @@ private:
     void initTextLabels();
     void refreshBandLabelColours (bool force);
     void refreshFromParameters();
+    /** The knob's parameter when its drag notifications are a host gesture (not a wheel step). */
+    static juce::RangedAudioParameter* gestureParameterOf (juce::Slider* slider);
+    /** Begins the host gesture of the open knob drag, once. */
+    void openPressGesture();
+    /** Ends the open knob drag, and its host gesture if it began. */
+    void closePressGesture();
     void refreshTopBarState();
     void onOversamplingSwitch();
     bool isNoiseVolumeWanted() const;

@@ -40,24 +40,61 @@ void QuavelPluginWindow::setIndexWithGesture (juce::RangedAudioParameter* parame
     setWithGesture (parameter, range.convertTo0to1 (range.snapToLegalValue ((float) index)));
 }
 
-void QuavelPluginWindow::sliderDragStarted (juce::Slider* slider)
+juce::RangedAudioParameter* QuavelPluginWindow::gestureParameterOf (juce::Slider* slider)
 {
     // A wheel step reaches the host as a value alone, like a typed value.
-    if (auto* knob = dynamic_cast<tavrin::TavrinKnob*> (slider); knob != nullptr && knob->parameter != nullptr && !knob->wheelStepInProgress)
-        knob->parameter->beginChangeGesture();
+    auto* knob = dynamic_cast<tavrin::TavrinKnob*> (slider);
+    return knob != nullptr && !knob->wheelStepInProgress ? knob->parameter : nullptr;
+}
+
+void QuavelPluginWindow::sliderDragStarted (juce::Slider* slider)
+{
+    if (auto* parameter = gestureParameterOf (slider))
+    {
+        closePressGesture();
+        pressedParameter = parameter;
+        // A press held without turning still holds the parameter, as a host's touch mode expects.
+        startTimer (pressHoldTimerId, juce::MouseEvent::getDoubleClickTimeout());
+    }
 }
 
 void QuavelPluginWindow::sliderDragEnded (juce::Slider* slider)
 {
-    // A wheel step reaches the host as a value alone, like a typed value.
-    if (auto* knob = dynamic_cast<tavrin::TavrinKnob*> (slider); knob != nullptr && knob->parameter != nullptr && !knob->wheelStepInProgress)
-        knob->parameter->endChangeGesture();
+    if (auto* parameter = gestureParameterOf (slider); parameter != nullptr && parameter == pressedParameter)
+        closePressGesture();
+}
+
+void QuavelPluginWindow::openPressGesture()
+{
+    stopTimer (pressHoldTimerId);
+
+    if (pressedParameter != nullptr && !isPressGestureOpen)
+    {
+        isPressGestureOpen = true;
+        pressedParameter->beginChangeGesture();
+    }
+}
+
+void QuavelPluginWindow::closePressGesture()
+{
+    stopTimer (pressHoldTimerId);
+
+    if (pressedParameter != nullptr && isPressGestureOpen)
+        pressedParameter->endChangeGesture();
+
+    pressedParameter = nullptr;
+    isPressGestureOpen = false;
 }
 
 void QuavelPluginWindow::sliderValueChanged (juce::Slider* slider)
 {
     if (auto* knob = dynamic_cast<tavrin::TavrinKnob*> (slider); knob != nullptr && knob->parameter != nullptr)
+    {
+        if (knob->parameter == pressedParameter)
+            openPressGesture();
+
         knob->parameter->setValueNotifyingHost ((float) knob->getValue());
+    }
 
     if (slider == &frontFrequencyKnob)
         refreshBandLabelColours (false);
@@ -146,6 +183,9 @@ void QuavelPluginWindow::refreshFromParameters()
 
 void QuavelPluginWindow::timerCallback (int timerID)
 {
+    if (timerID == pressHoldTimerId)
+        openPressGesture();
+
     if (timerID != refreshTimerId)
         return;
 

@@ -585,6 +585,7 @@ void TavrinKnob::contextMenuResult (int itemId, TavrinKnob* knob)
 void TavrinKnob::mouseDown (const juce::MouseEvent& e)
 {
     mouseIsDown = true;
+    pressWasReset = false;
     // The knob reads its buttons from the event; Ctrl never opens its menu.
     const auto mods = leftHandedMouse ? swapMouseButtons (e.mods) : e.mods;
 
@@ -639,7 +640,11 @@ void TavrinKnob::mouseDown (const juce::MouseEvent& e)
 void TavrinKnob::mouseDrag (const juce::MouseEvent& e)
 {
     mouseIsDown = true;
-    juce::Slider::mouseDrag (e);
+
+    // The press that a double-click reset keeps the reset value: a hand's jitter before the
+    // release must not take the knob back to where the press began.
+    if (!pressWasReset)
+        juce::Slider::mouseDrag (e);
 
     if (displayMode == 0)
     {
@@ -664,6 +669,7 @@ void TavrinKnob::mouseDrag (const juce::MouseEvent& e)
 void TavrinKnob::mouseUp (const juce::MouseEvent& e)
 {
     mouseIsDown = false;
+    pressWasReset = false;
 
     if (displayMode == 1 && popupDisplay != nullptr)
         popupDisplay->startTimer (500);
@@ -678,13 +684,30 @@ void TavrinKnob::mouseDoubleClick (const juce::MouseEvent& e)
     if (e.originalComponent != this)
         return;
 
-    juce::Slider::mouseDoubleClick (e);
+    // The second press of a double-click has opened a drag of its own. JUCE's reset would open
+    // another inside it, and the listeners would hear nested drags; the reset is made inside
+    // the press's drag instead, so they hear one drag around the reset value.
+    if (getThumbBeingDragged() >= 0)
+        resetInsidePress();
+    else
+        juce::Slider::mouseDoubleClick (e);
 
     if (displayMode == 2 && valueBubble != nullptr)
     {
         showValueBubble (false);
         valueBubble->startTimer (600);
     }
+}
+
+void TavrinKnob::resetInsidePress()
+{
+    const auto resetValue = getDoubleClickReturnValue();
+
+    if (!isEnabled() || !isDoubleClickReturnEnabled() || resetValue < getMinimum() || resetValue > getMaximum())
+        return;
+
+    pressWasReset = true;
+    setValue (resetValue, juce::sendNotificationSync);
 }
 
 void TavrinKnob::mouseEnter (const juce::MouseEvent& e)

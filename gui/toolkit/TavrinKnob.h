@@ -16,7 +16,8 @@ namespace tavrin
     double-click, and carries the lock menu.
 
     Drags, wheel steps and resets reach the owner through juce::Slider::Listener (drags
-    bracketed by sliderDragStarted / sliderDragEnded); the owner writes the parameter. A
+    bracketed by sliderDragStarted / sliderDragEnded, never nested: a double-click's reset
+    comes inside the drag of its second press); the owner writes the parameter. A
     typed value in the value-entry bubble goes to the parameter directly, without a gesture.
     refreshFromParameter never notifies anyone. Message thread only.
 */
@@ -300,8 +301,13 @@ private:
     juce::Rectangle<int> boundsInPopupParent() const;
     void startEditPopupTimer (int ms);
     void deletePopupDisplay();
+    /** The double-click reset within the drag the current press opened. */
+    void resetInsidePress();
 
     juce::Point<int> lockIconOffset{2, 2};
+    /** Set when a double-click reset the knob during the current press; the press's drags are
+        then ignored until the release. */
+    bool pressWasReset = false;
     std::unique_ptr<juce::GlowEffect> valueGlow;
     std::unique_ptr<PopupDisplayComponent> popupDisplay;
     std::unique_ptr<TavrinBubbleKnob> valueBubble;

@@ -176,6 +176,38 @@ TEST (WidgetGestures, EveryInteractionReachesTheHostAsTheWindowWouldSendIt)
     }
 }
 
+TEST (WidgetGestures, ADoubleClickResetsInsideTheSecondPressWhichThenTurnsNothing)
+{
+    WidgetBench bench;
+    auto& knob = bench.mixKnob;
+    bench.processor.mix->setValue (0.2f);
+    knob.refreshFromParameter();
+
+    /** What the knob's slider listeners hear, in order. */
+    struct DragLog : juce::Slider::Listener
+    {
+        void sliderValueChanged (juce::Slider* s) override { events.push_back ("value " + juce::String (s->getValue(), 3).toStdString()); }
+        void sliderDragStarted (juce::Slider*) override { events.push_back ("start"); }
+        void sliderDragEnded (juce::Slider*) override { events.push_back ("end"); }
+        Events events;
+    } log;
+    knob.addListener (&log);
+
+    // The events of a real double-click, then a hand's jitter before the release.
+    const juce::Point<float> at{10.0f, 10.0f};
+    knob.mouseDown (mouseEvent (knob, at.x, at.y, M (left)));
+    knob.mouseUp (mouseEvent (knob, at.x, at.y, M (left)));
+    knob.mouseDown (mouseEvent (knob, at.x, at.y, M (left), 2));
+    knob.mouseDoubleClick (mouseEvent (knob, at.x, at.y, M (left), 2));
+    knob.mouseDrag (mouseEvent (knob, at.x + 2.0f, at.y - 1.0f, M (left), 2, at));
+    knob.mouseUp (mouseEvent (knob, at.x + 2.0f, at.y - 1.0f, M (left), 2, at));
+
+    const auto reset = juce::String (bench.processor.mix->getDefaultValue(), 3).toStdString();
+    EXPECT_EQ (log.events, (Events{"start", "end", "start", "value " + reset, "end"}));
+    EXPECT_FLOAT_EQ (bench.processor.mix->getValue(), bench.processor.mix->getDefaultValue());
+    knob.removeListener (&log);
+}
+
 TEST (WidgetGestures, PushButtonClicksOnPressWheelNeverClicksIt)
 {
     WidgetBench bench;

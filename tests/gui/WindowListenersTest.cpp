@@ -165,3 +165,76 @@ TEST_F (WindowGestures, AHostValueShowsWithinTwoTicksWithoutEcho)
     EXPECT_EQ (w.oversamplingBox.getSelectedId(), 3);
     EXPECT_TRUE (heard().empty()) << "no echo back to the host";
 }
+
+TEST_F (WindowGestures, EveryHostValueReachesItsKnobOrSwitchThroughTheRefresh)
+{
+    auto& w = window();
+    auto* input = processor->inputParam;
+    const float inputAtStart = input->getValue();
+
+    struct Case
+    {
+        const char* what;
+        juce::RangedAudioParameter* parameter;
+        float value;
+        std::function<bool()> isShown;
+    };
+
+    const auto knobShows = [input, &w]
+    { return w.inputKnob.getValue() == (double) input->getValue(); };
+    const auto switchShows = [] (tavrin::TavrinButton& button, bool on)
+    { return [&button, on]
+      { return button.getToggleState() == on; }; };
+
+    const Case cases[] = {
+        {"Input 0.001 up", input, inputAtStart + 0.001f, knobShows},
+        {"Input 0.001 down", input, inputAtStart, knobShows},
+        {"Soft Clip on", processor->softClipParam, 1.0f, switchShows (w.softClipSwitch, true)},
+        {"Soft Clip off", processor->softClipParam, 0.0f, switchShows (w.softClipSwitch, false)},
+        {"Noise on", processor->noiseParam, 1.0f, switchShows (w.noiseSwitch, true)},
+        {"Noise off", processor->noiseParam, 0.0f, switchShows (w.noiseSwitch, false)},
+        {"Band Bypass on", processor->bandBypassParam, 1.0f, switchShows (w.bandBypassSwitch, true)},
+        {"Band Bypass off", processor->bandBypassParam, 0.0f, switchShows (w.bandBypassSwitch, false)},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.parameter->setValue (c.value); // as a host's set-parameter call does
+        EXPECT_TRUE (guitest::pumpUntil (c.isShown, 3000));
+    }
+
+    EXPECT_TRUE (heard().empty()) << "no echo back to the host";
+}
+
+TEST_F (WindowGestures, AKnobPressTellsTheHostOnlyWhenItChangesTheValueOrIsHeld)
+{
+    showView (false);
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto where = editor->getLocalPoint (&window(), centreOf (layout::frontWidgets[0])).toFloat();
+    const auto send = [peer, where] (bool isDown)
+    {
+        const auto mods = isDown ? juce::ModifierKeys().withFlags (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where, mods, 0.0f, 0.0f, juce::Time::currentTimeMillis());
+    };
+    const auto index = std::to_string (processor->inputParam->getParameterIndex());
+
+    {
+        SCOPED_TRACE ("a click that turns nothing is no gesture, also after the double-click time");
+        send (true);
+        send (false);
+        pumpMessages (2 * juce::MouseEvent::getDoubleClickTimeout());
+        EXPECT_TRUE (heard().empty());
+    }
+    {
+        SCOPED_TRACE ("a press held past the double-click time holds the parameter, as a host's touch mode wants");
+        send (true);
+        EXPECT_TRUE (guitest::pumpUntil ([this]
+                                         { return !recorder->events.empty(); },
+                                         3000));
+        send (false);
+        pumpMessages (20);
+        EXPECT_EQ (heard(), (std::vector<std::string>{"begin " + index, "end " + index}));
+    }
+}
