@@ -4,6 +4,7 @@
 #include "PrivateXDisplay.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 namespace
@@ -27,6 +28,10 @@ std::string describe (const std::vector<EditorGesture>& gestures)
 /** Panel points at 100 %: a band label, a knob's face. */
 constexpr int band500X = 206, band500Y = 184;
 constexpr int inputKnobX = 58, inputKnobY = 100;
+
+/** The CIRCUIT label, and a point of the "Oversampling" box left of its switch. */
+constexpr int circuitLabelX = 250, circuitLabelY = 512;
+constexpr int oversamplingBoxX = 335, oversamplingBoxY = 137;
 
 /** The number of pixels that differ between two captures inside a rectangle. */
 int changedPixels (const EditorImage& a, const EditorImage& b, int x0, int y0, int w, int h)
@@ -171,4 +176,90 @@ TEST_F (EditorHost, AnEditorOpenedAgainWhileABrightnessPassRunsShowsTheNewBright
                                      { return session->capture().countDifferentPixels (before, 8) > before.width * before.height / 20; },
                                      15000))
         << "the panel shows the new brightness";
+}
+
+TEST_F (EditorHost, ADoubleClickOrAnAltClickResetsAKnobToItsDefaultInOneGesture)
+{
+    // A fresh instance holds the defaults; the knob is built after the host moved the value.
+    const float defaultValue = plugin->getParameter (HostIndex::input);
+    const float hostValue = defaultValue > 0.5f ? 0.1f : 0.9f;
+    const auto input = std::to_string (HostIndex::input);
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> reset;
+    };
+    const Case cases[] = {
+        {"double-click", [this]
+         { return session->doubleClick (inputKnobX, inputKnobY); }},
+        {"Alt-click", [this]
+         { return session->click (inputKnobX, inputKnobY, EditorSession::Button::left, EditorSession::alt); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        session->close();
+        plugin->setParameter (HostIndex::input, hostValue);
+        ASSERT_TRUE (session->open()) << session->error();
+        ASSERT_TRUE (session->pumpFor (300)) << session->error();
+        session->clearGestures();
+
+        ASSERT_TRUE (c.reset()) << session->error();
+        EXPECT_TRUE (session->pumpUntil ([&]
+                                         { return session->gestures().size() >= 3; },
+                                         3000));
+        session->pumpFor (600); // past the double-click time: nothing more comes
+
+        const auto gestures = session->gestures();
+        ASSERT_EQ (gestures.size(), 3u) << describe (gestures);
+        EXPECT_EQ (gestures[0].describe(), "begin " + input);
+        EXPECT_EQ (gestures[1].kind, EditorGesture::Kind::automate);
+        EXPECT_EQ (gestures[1].index, HostIndex::input);
+        EXPECT_FLOAT_EQ (gestures[1].value, defaultValue);
+        EXPECT_EQ (gestures[2].describe(), "end " + input);
+        EXPECT_FLOAT_EQ (plugin->getParameter (HostIndex::input), defaultValue);
+    }
+}
+
+TEST_F (EditorHost, EveryWheelNotchOnTheOversamplingBoxIsOneStep)
+{
+    ASSERT_TRUE (session->click (circuitLabelX, circuitLabelY)) << session->error();
+    ASSERT_TRUE (session->pumpFor (200)) << session->error();
+    ASSERT_FLOAT_EQ (plugin->getParameter (HostIndex::oversampling), oversamplingValue (0));
+
+    struct Case
+    {
+        int notches; // positive: up, towards the first item
+        int expectedIndex;
+    };
+    // Each case goes on from where the one before ended, never past either end.
+    const Case cases[] = {{-1, 1}, {-2, 3}, {3, 0}, {-3, 3}, {2, 1}, {1, 0}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.notches) + " notches");
+        session->clearGestures();
+        ASSERT_TRUE (session->wheel (oversamplingBoxX, oversamplingBoxY, c.notches)) << session->error();
+        const float expected = oversamplingValue (c.expectedIndex);
+        EXPECT_TRUE (session->pumpUntil ([&]
+                                         { return plugin->getParameter (HostIndex::oversampling) == expected; },
+                                         3000));
+        session->pumpFor (100);
+
+        // Each step is a whole gesture on "Oversampling"; the last value sent is the last step.
+        const auto gestures = session->gestures();
+        ASSERT_FALSE (gestures.empty());
+        ASSERT_EQ (gestures.size() % 3, 0u) << describe (gestures);
+        for (size_t i = 0; i < gestures.size(); i += 3)
+        {
+            EXPECT_EQ (gestures[i].describe(), "begin " + std::to_string (HostIndex::oversampling)) << describe (gestures);
+            EXPECT_EQ (gestures[i + 1].kind, EditorGesture::Kind::automate) << describe (gestures);
+            EXPECT_EQ (gestures[i + 1].index, HostIndex::oversampling) << describe (gestures);
+            EXPECT_EQ (gestures[i + 2].describe(), "end " + std::to_string (HostIndex::oversampling)) << describe (gestures);
+        }
+        EXPECT_FLOAT_EQ (gestures[gestures.size() - 2].value, expected) << describe (gestures);
+        EXPECT_FLOAT_EQ (plugin->getParameter (HostIndex::oversampling), expected);
+    }
 }
