@@ -1,8 +1,24 @@
 #include "DesktopTrash.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
 namespace
 {
 constexpr int maxNameAttempts = 1000;
+/** The trash and every folder made on the way to it are private to the user, as the desktop's
+    own trash and the base-directory rules of the data folder ask. */
+constexpr mode_t privateFolderMode = 0700;
+constexpr mode_t recordMode = 0600;
 
 /** The path as a trash record writes it: percent-encoded except for "/" and unreserved characters. */
 juce::String encodePath (const juce::String& path)
@@ -20,6 +36,179 @@ juce::String encodePath (const juce::String& path)
             encoded << "%" << juce::String::toHexString ((int) byte).paddedLeft ('0', 2).toUpperCase();
     }
     return encoded;
+}
+
+/** The folder and its missing parents, each made with the private mode. */
+bool createPrivateFolder (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return true;
+
+    const auto parent = folder.getParentDirectory();
+
+    if (parent != folder && !createPrivateFolder (parent))
+        return false;
+
+    // Another move may make it at the same moment.
+    return ::mkdir (folder.getFullPathName().toRawUTF8(), privateFolderMode) == 0 || (errno == EEXIST && folder.isDirectory());
+}
+
+bool writeAll (int fd, const char* data, size_t size)
+{
+    while (size > 0)
+    {
+        const auto written = ::write (fd, data, size);
+
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        if (written <= 0)
+            return false;
+
+        data += written;
+        size -= (size_t) written;
+    }
+    return true;
+}
+
+/** The outcome of taking a name in the trash. */
+enum class Claim
+{
+    done,
+    nameTaken,
+    failed
+};
+
+/** Creates the record only when no record of that name exists, whoever made it. */
+Claim writeRecordExclusively (const juce::String& path, const juce::String& text)
+{
+    const int fd = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, recordMode);
+
+    if (fd < 0)
+        return errno == EEXIST ? Claim::nameTaken : Claim::failed;
+
+    const auto* bytes = text.toRawUTF8();
+    const bool written = writeAll (fd, bytes, std::strlen (bytes));
+
+    if (::close (fd) == 0 && written)
+        return Claim::done;
+
+    ::unlink (path.toRawUTF8());
+    return Claim::failed;
+}
+
+int renameWithoutReplacing (const char* from, const char* to)
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 28))
+    return ::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+#elif defined(SYS_renameat2)
+    return (int) ::syscall (SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+#else
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+/** Copies a plain file to a name that must be free, with its mode and times, then removes the
+    original. On any failure the original stays and no copy is left. */
+Claim copyThenRemove (const char* from, const char* to)
+{
+    const int in = ::open (from, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+
+    if (in < 0)
+        return Claim::failed;
+
+    struct stat status = {};
+
+    if (::fstat (in, &status) != 0 || !S_ISREG (status.st_mode))
+    {
+        ::close (in);
+        return Claim::failed;
+    }
+
+    const auto mode = (mode_t) (status.st_mode & 07777);
+    const int out = ::open (to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+
+    if (out < 0)
+    {
+        const auto error = errno;
+        ::close (in);
+        return error == EEXIST ? Claim::nameTaken : Claim::failed;
+    }
+
+    bool copied = true;
+    char buffer[65536];
+
+    for (;;)
+    {
+        const auto numRead = ::read (in, buffer, sizeof (buffer));
+
+        if (numRead < 0 && errno == EINTR)
+            continue;
+
+        if (numRead <= 0)
+        {
+            copied = numRead == 0;
+            break;
+        }
+
+        if (!writeAll (out, buffer, (size_t) numRead))
+        {
+            copied = false;
+            break;
+        }
+    }
+
+    // The creation mode passed the umask; the copy gets the original's mode and times exactly.
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    copied = copied && ::fchmod (out, mode) == 0 && ::futimens (out, times) == 0;
+    copied = ::close (out) == 0 && copied;
+    ::close (in);
+
+    if (copied && ::unlink (from) == 0)
+        return Claim::done;
+
+    ::unlink (to);
+    return Claim::failed;
+}
+
+/** Moves a file to a name that must be free: never over another file, even one that appears
+    meanwhile. */
+Claim moveWithoutReplacing (const juce::String& fromPath, const juce::String& toPath)
+{
+    const auto* from = fromPath.toRawUTF8();
+    const auto* to = toPath.toRawUTF8();
+
+    if (renameWithoutReplacing (from, to) == 0)
+        return Claim::done;
+
+    if (errno == EEXIST)
+        return Claim::nameTaken;
+
+    if (errno == EXDEV)
+        return copyThenRemove (from, to);
+
+    if (errno != EINVAL && errno != ENOSYS)
+        return Claim::failed;
+
+    // A file system without the no-replace rename: a hard link takes only a free name.
+    if (::link (from, to) == 0)
+    {
+        if (::unlink (from) == 0)
+            return Claim::done;
+
+        ::unlink (to);
+        return Claim::failed;
+    }
+
+    if (errno == EEXIST)
+        return Claim::nameTaken;
+
+    // One without hard links.
+    if (errno == EPERM || errno == EOPNOTSUPP)
+        return copyThenRemove (from, to);
+
+    return Claim::failed;
 }
 } // namespace
 
@@ -42,31 +231,37 @@ bool DesktopTrash::moveToTrash (const juce::File& file)
     const auto files = trash.getChildFile ("files");
     const auto info = trash.getChildFile ("info");
 
-    if (!files.createDirectory() || !info.createDirectory())
+    if (!createPrivateFolder (files) || !createPrivateFolder (info))
         return false;
-
-    // The first free name, "Take.zbp", then "Take (2).zbp" and so on, free both as a file and
-    // as a record. The record is written first and holds the name against other moves meanwhile.
-    juce::File target, record;
-
-    for (int n = 1; n <= maxNameAttempts; ++n)
-    {
-        const auto name = n == 1 ? file.getFileName() : file.getFileNameWithoutExtension() + " (" + juce::String (n) + ")" + file.getFileExtension();
-        target = files.getChildFile (name);
-        record = info.getChildFile (name + ".trashinfo");
-
-        if (!target.exists() && !record.exists())
-            break;
-    }
 
     const auto text = juce::String ("[Trash Info]\nPath=") + encodePath (file.getFullPathName()) + "\nDeletionDate=" + juce::Time::getCurrentTime().formatted ("%Y-%m-%dT%H:%M:%S") + "\n";
 
-    if (target.exists() || record.exists() || !record.replaceWithText (text, false, false, "\n"))
-        return false;
+    // The first free name, "Take.zbp", then "Take (2).zbp" and so on. A name is taken by
+    // creating its record, which succeeds for one move only, so moves at the same moment (from
+    // this process or another) and records left by other programs never share a name. The file
+    // then goes to the same name, never over a file that stands there.
+    for (int n = 1; n <= maxNameAttempts; ++n)
+    {
+        const auto name = n == 1 ? file.getFileName() : file.getFileNameWithoutExtension() + " (" + juce::String (n) + ")" + file.getFileExtension();
+        const auto record = info.getChildFile (name + ".trashinfo").getFullPathName();
+        const auto recordClaim = writeRecordExclusively (record, text);
 
-    if (file.moveFileTo (target))
-        return true;
+        if (recordClaim == Claim::nameTaken)
+            continue;
 
-    record.deleteFile();
+        if (recordClaim == Claim::failed)
+            return false;
+
+        const auto move = moveWithoutReplacing (file.getFullPathName(), files.getChildFile (name).getFullPathName());
+
+        if (move == Claim::done)
+            return true;
+
+        ::unlink (record.toRawUTF8());
+
+        if (move == Claim::failed)
+            return false;
+    }
+
     return false;
 }

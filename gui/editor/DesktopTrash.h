@@ -5,8 +5,11 @@
 /**
     Moves files to the desktop's trash as file managers do: into "Trash/files" of the user's
     data folder ($XDG_DATA_HOME, or ~/.local/share when that is unset or not absolute), with a
-    "Trash/info" record of where the file came from, so that it can be restored. Both folders
-    are created when missing. A file is never deleted instead. Message thread.
+    "Trash/info" record of where the file came from and when, so that it can be restored. The
+    folders are created with mode 0700 when missing. A file is never deleted instead, and
+    nothing in the trash is ever replaced: each move takes a name that no other record or file
+    holds, even while other moves (in this process or another) run at the same moment. Any
+    thread.
 */
 class DesktopTrash
 {
@@ -14,7 +17,8 @@ public:
     /** The trash folder ("…/Trash"). */
     static juce::File getTrashFolder();
 
-    /** True once file is in the trash; false (the file kept where it was) when it is missing,
-        not a plain file, or could not be moved. */
+    /** True once file is in the trash; false (the file kept where it was, no record left) when
+        it is missing, not a plain file, or could not be moved. A file on another file system
+        is copied with its mode and times, then removed. */
     static bool moveToTrash (const juce::File& file);
 };

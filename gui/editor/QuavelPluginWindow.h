@@ -108,8 +108,9 @@ public:
     /** The view change of the FRONT/CIRCUIT labels and the view switch. */
     void setCircuitView (bool shouldShowCircuit);
 
-    /** Loads a preset file (honouring the locks) and brings every widget and label up to date. */
-    void loadPresetAndRefresh (const juce::String& fullPath);
+    /** Loads a preset file (honouring the locks) and brings every widget and label up to date;
+        false when the file held no preset (nothing but the widgets' refresh happened). */
+    bool loadPresetAndRefresh (const juce::String& fullPath);
 
     static constexpr int refreshTimerId = 0;
     /** Fires when a knob press has been held for the double-click time (pressedParameter). */

@@ -1,6 +1,7 @@
 #include "QuavelPluginWindow.h"
 
 #include "Quavel.h"
+#include "TopBarTexts.h"
 
 namespace
 {
@@ -114,17 +115,28 @@ void QuavelPluginWindow::comboBoxChanged (juce::ComboBox* box)
 
 void QuavelPluginWindow::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source == &presetBrowser)
-        loadPresetAndRefresh (presetBrowser.getSelectedFilePath());
+    if (source != &presetBrowser)
+        return;
+
+    const auto path = presetBrowser.getSelectedFilePath();
+    const bool loaded = loadPresetAndRefresh (path);
+
+    // A preset that did not load is not shown as the current one: the browser goes back to
+    // the one that is, and the user learns why nothing changed.
+    presetBrowser.settleChoice (loaded);
+
+    if (!loaded && path.isNotEmpty())
+        showErrorBox (TopBarTexts::loadErrorTitle, TopBarTexts::loadErrorText + path);
 }
 
-void QuavelPluginWindow::loadPresetAndRefresh (const juce::String& fullPath)
+bool QuavelPluginWindow::loadPresetAndRefresh (const juce::String& fullPath)
 {
-    processor->loadPresetFile (fullPath);
+    const bool loaded = processor->loadPresetFile (fullPath);
     refreshFromParameters();
     refreshViewVisibility();
     refreshLabelColours (true);
     refreshBandLabelColours (true);
+    return loaded;
 }
 
 void QuavelPluginWindow::mouseDown (const juce::MouseEvent&)

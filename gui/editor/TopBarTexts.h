@@ -33,6 +33,9 @@ constexpr const char* saveErrorTitle = "The preset could not be saved";
 constexpr const char* replaceTitle = "Replace Preset";
 constexpr const char* replaceQuestion = "A preset with this name exists already. Replace ";
 
+constexpr const char* loadErrorTitle = "The preset could not be loaded";
+constexpr const char* loadErrorText = "The file is missing, empty, damaged or not a Quavel preset, so nothing was changed: ";
+
 constexpr const char* deleteQuestion = "Are you sure you want to delete ";
 constexpr const char* deleteErrorTitle = "The preset could not be deleted";
 constexpr const char* deleteErrorText = "It could not be moved to the trash, so it was kept: ";

@@ -257,9 +257,7 @@ void ComboboxSubmenu::selectByStep (int direction)
     else if (id < 1)
         id = lastId;
 
-    tickedItemId = id;
-    selectPreset (getSelectedFilePath(), false, true);
-    sendChangeMessage();
+    choose (id);
 }
 
 void ComboboxSubmenu::handleMenuResult (int itemId)
@@ -275,9 +273,37 @@ void ComboboxSubmenu::handleMenuResult (int itemId)
     if (itemId < 1 || itemId >= nextItemId)
         return;
 
+    choose (itemId);
+}
+
+void ComboboxSubmenu::choose (int itemId)
+{
+    // Choices that follow one another before the owner answers all go back together.
+    if (!isChoiceUnanswered)
+    {
+        selectionBeforeChoice = {tickedItemId, getSelectedFilePath(), shownName};
+        isChoiceUnanswered = true;
+    }
+
     tickedItemId = itemId;
     selectPreset (getSelectedFilePath(), false, true);
     sendChangeMessage();
+}
+
+void ComboboxSubmenu::settleChoice (bool wasLoaded)
+{
+    if (!isChoiceUnanswered)
+        return;
+
+    isChoiceUnanswered = false;
+
+    if (wasLoaded)
+        return;
+
+    // The earlier preset is found by its path: the rescan of the choice may have renumbered it.
+    const auto& before = selectionBeforeChoice;
+    tickedItemId = before.path.isEmpty() ? before.tickedItemId : presetPaths.indexOf (before.path) + 1;
+    showName (before.name);
 }
 
 juce::String ComboboxSubmenu::getSelectedFilePath() const

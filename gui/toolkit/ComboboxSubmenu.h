@@ -12,7 +12,9 @@ namespace tavrin
     menu order), followed by "Open presets folder". It keeps every item's full path, ticks the
     selected one, steps to the next or previous one with wrap-around, and announces every
     selection made through it with a change message (asynchronous, as JUCE's change broadcaster
-    is); the owner then loads getSelectedFilePath(). It knows nothing of the preset format.
+    is); the owner then loads getSelectedFilePath() and answers with settleChoice(), which puts
+    back the earlier tick and name when the file did not load. It knows nothing of the preset
+    format.
 
     The presets folder comes from a function given at construction, so the toolkit needs no
     settings store of its own; the owner passes, for example, its store's presetsFolder().
@@ -64,6 +66,11 @@ public:
         reveals the presets folder; any other id does nothing. */
     void handleMenuResult (int itemId);
 
+    /** The owner's answer to the choices announced since its last answer (one change message
+        may stand for several): with wasLoaded the choice stays; otherwise the tick and the
+        shown name go back to what they were before those choices. Sends no change message. */
+    void settleChoice (bool wasLoaded);
+
     /** The full path of the ticked preset, or empty when none is ticked. */
     juce::String getSelectedFilePath() const;
 
@@ -95,6 +102,8 @@ private:
     void addFolderToMenu (juce::PopupMenu& parent, const juce::File& folder, int depth, juce::StringArray& visitedRealPaths);
     void addPresetFiles (juce::PopupMenu& target, const juce::File& folder);
     void selectByStep (int direction);
+    /** Ticks and shows a chosen preset and announces it. */
+    void choose (int itemId);
     void showName (const juce::String& name);
     static void menuFinished (int result, ComboboxSubmenu* browser);
     static juce::String resolvePresetPath (const juce::String& path);
@@ -114,6 +123,15 @@ private:
     int nextItemId = 1;
     int tickedItemId = 0;
     int tickedAtLastBuild = 0;
+
+    /** What was ticked and shown before the first choice the owner has not answered yet. */
+    struct Selection
+    {
+        int tickedItemId = 0;
+        juce::String path, name;
+    };
+    Selection selectionBeforeChoice;
+    bool isChoiceUnanswered = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComboboxSubmenu)
 };

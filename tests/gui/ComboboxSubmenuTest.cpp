@@ -281,6 +281,58 @@ TEST_F (PresetBrowser, StepsDoNothingWithoutPresetsOrWhileADeferredRescanIsPendi
     EXPECT_EQ (browser.getSelectedFilePath(), "");
 }
 
+TEST_F (PresetBrowser, AChoiceAnsweredAsNotLoadedPutsBackTheTickAndNameFromBeforeIt)
+{
+    makeFourPresets();
+
+    struct Case
+    {
+        const char* what;
+        const char* start; // a file below the root, or "Init"
+        const char* addedBeforeTheChoice;
+        int numSteps;
+        bool wasLoaded;
+        const char* expectedName;
+        const char* expectedFile; // null: nothing ticked
+    };
+    const Case cases[] = {
+        {"one step", "A.zbp", nullptr, 1, false, "A", "A.zbp"},
+        {"two steps before the answer", "A.zbp", nullptr, 2, false, "A", "A.zbp"},
+        {"a choice that loaded", "A.zbp", nullptr, 1, true, "b", "b.zbp"},
+        {"from the start state", "Init", nullptr, 1, false, "Init", nullptr},
+        {"a file added before the choice renumbers the list", "A.zbp", "0.zbp", 1, false, "A", "A.zbp"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const juce::String start (c.start);
+        browser.selectPreset (start == "Init" ? start : pathOf (c.start), false, true);
+
+        if (c.addedBeforeTheChoice != nullptr)
+            writePreset (root / c.addedBeforeTheChoice);
+
+        for (int step = 0; step < c.numSteps; ++step)
+            browser.selectNext();
+
+        browser.settleChoice (c.wasLoaded);
+        const auto expectedPath = c.expectedFile != nullptr ? pathOf (c.expectedFile) : juce::String();
+        EXPECT_EQ (browser.getShownName(), c.expectedName);
+        EXPECT_EQ (browser.getSelectedFilePath(), expectedPath);
+
+        // A second answer without a new choice changes nothing.
+        browser.settleChoice (false);
+        EXPECT_EQ (browser.getShownName(), c.expectedName);
+        EXPECT_EQ (browser.getSelectedFilePath(), expectedPath);
+
+        browser.rebuildMenu (false);
+        const auto menu = outlineOf (browser.getMenu());
+        EXPECT_EQ (menu.contains ("+"), c.expectedFile != nullptr) << menu;
+        EXPECT_TRUE (c.expectedFile == nullptr || menu.contains (juce::String (c.expectedName) + "#" + juce::String (browser.getTickedItemId()) + "+")) << menu;
+        pumpMessages();
+    }
+}
+
 TEST_F (PresetBrowser, DeferredRescanPicksUpNewFilesAfterASecond)
 {
     makeFourPresets();

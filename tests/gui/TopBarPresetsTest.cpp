@@ -219,6 +219,106 @@ TEST_F (TopBarPresets, CancellingOrAFailedTrashMoveKeepsTheFile)
     EXPECT_TRUE (errors[0].contains (first.getFullPathName()));
 }
 
+TEST_F (TopBarPresets, APresetThatFailsToLoadIsNeitherShownNorTickedAndTheUserIsTold)
+{
+    auto& browser = window().presetBrowser;
+    const auto broken = juce::File (presetsFolder().string()).getChildFile ("Broken.zbp");
+    const auto good = first.loadFileAsString();
+    ASSERT_TRUE (broken.replaceWithText ("placeholder"));
+    browser.rebuildMenu (false);
+
+    const auto idOf = [&] (const juce::File& file)
+    { return browser.getPresetPaths().indexOf (file.getFullPathName()) + 1; };
+    // Broken sorts last, after A and B: the previous one from A and the next one from B.
+    ASSERT_EQ (idOf (broken), 3);
+    const auto menuTick = [&]
+    {
+        browser.rebuildMenu (false);
+        for (juce::PopupMenu::MenuItemIterator it (browser.getMenu()); it.next();)
+            if (it.getItem().isTicked)
+                return it.getItem().text;
+        return juce::String ("(none)");
+    };
+    const auto chooseInMenu = [&] (const juce::File& file)
+    {
+        // Only the load itself sets the processor's preset name again.
+        processor->setPresetName ({});
+        browser.handleMenuResult (idOf (file));
+        ASSERT_TRUE (guitest::pumpUntil ([&]
+                                         { return processor->getPresetName() == file.getFullPathName(); },
+                                         10000));
+    };
+
+    struct BadFile
+    {
+        const char* what;
+        juce::String text;
+    };
+    const BadFile badFiles[] = {
+        {"truncated", good.substring (0, good.length() / 2)},
+        {"foreign", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quavel_SETTINGS_OLD Mix=\"1\"/>\n"},
+        {"empty", ""},
+    };
+    struct Way
+    {
+        const char* what;
+        juce::File loadedBefore;
+        std::function<void()> choose;
+    };
+    const Way ways[] = {
+        {"menu choice", first, [&]
+         { browser.handleMenuResult (idOf (broken)); }},
+        {"previous", first, [&]
+         { press (window().prevPresetButton); }},
+        {"next", second, [&]
+         { press (window().nextPresetButton); }},
+    };
+
+    for (const auto& bad : badFiles)
+    {
+        for (const auto& way : ways)
+        {
+            SCOPED_TRACE (juce::String (bad.what) + " file by " + way.what);
+            ASSERT_TRUE (broken.replaceWithText (bad.text));
+            chooseInMenu (way.loadedBefore);
+            const auto shownBefore = way.loadedBefore.getFileNameWithoutExtension();
+            ASSERT_EQ (browser.getShownName(), shownBefore);
+            const auto mix = processor->mixParam->getValue();
+            errors.clear();
+
+            way.choose();
+            EXPECT_TRUE (guitest::pumpUntil ([&]
+                                             { return !errors.isEmpty(); },
+                                             10000))
+                << "the user is told";
+            pumpMessages (50);
+
+            EXPECT_EQ (errors.size(), 1) << errors.joinIntoString ("\n");
+            EXPECT_TRUE (errors[0].startsWith (TopBarTexts::loadErrorTitle)) << errors[0];
+            EXPECT_TRUE (errors[0].contains (broken.getFullPathName())) << errors[0];
+            EXPECT_EQ (browser.getShownName(), shownBefore);
+            EXPECT_EQ (browser.getTickedItemId(), idOf (way.loadedBefore));
+            EXPECT_EQ (browser.getSelectedFilePath(), way.loadedBefore.getFullPathName());
+            EXPECT_EQ (menuTick(), shownBefore);
+            EXPECT_EQ (processor->getPresetName(), way.loadedBefore.getFullPathName());
+            EXPECT_EQ (processor->mixParam->getValue(), mix);
+        }
+    }
+
+    // A good preset still loads, shows and ticks.
+    errors.clear();
+    chooseInMenu (first);
+    press (window().nextPresetButton);
+    ASSERT_TRUE (guitest::pumpUntil ([&]
+                                     { return processor->getPresetName() == second.getFullPathName(); },
+                                     10000));
+    EXPECT_EQ (browser.getShownName(), "B");
+    EXPECT_EQ (browser.getTickedItemId(), idOf (second));
+    EXPECT_EQ (menuTick(), "B");
+    EXPECT_NEAR (processor->mixParam->getValue(), 0.7f, 1e-6f);
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+}
+
 TEST_F (TopBarPresets, DeleteWithNothingSelectedAsksNothing)
 {
     window().presetBrowser.selectPreset ("Init", false, true);

@@ -1,0 +1,238 @@
+#include "DesktopTrash.h"
+#include "ScopedEnvironment.h"
+#include "TempDataFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <ctime>
+#include <sys/stat.h>
+#include <thread>
+
+namespace
+{
+/** A trash record's lines, empty where a line is missing. */
+struct TrashRecord
+{
+    juce::String header, path, deletionDate;
+    int numLines = 0;
+};
+
+TrashRecord readRecord (const juce::File& record)
+{
+    juce::StringArray lines;
+    lines.addLines (record.loadFileAsString());
+    lines.removeEmptyStrings();
+
+    TrashRecord result;
+    result.numLines = lines.size();
+    result.header = lines[0];
+
+    for (const auto& line : lines)
+    {
+        if (line.startsWith ("Path="))
+            result.path = line.fromFirstOccurrenceOf ("=", false, false);
+        else if (line.startsWith ("DeletionDate="))
+            result.deletionDate = line.fromFirstOccurrenceOf ("=", false, false);
+    }
+    return result;
+}
+
+juce::File makeFile (const juce::File& file, const juce::String& text)
+{
+    EXPECT_TRUE (file.getParentDirectory().createDirectory());
+    EXPECT_TRUE (file.replaceWithText (text));
+    return file;
+}
+
+mode_t modeOf (const juce::File& file)
+{
+    struct stat status = {};
+    EXPECT_EQ (::stat (file.getFullPathName().toRawUTF8(), &status), 0) << file.getFullPathName();
+    return status.st_mode & 07777;
+}
+
+juce::File trashFiles()
+{
+    return DesktopTrash::getTrashFolder().getChildFile ("files");
+}
+juce::File trashInfo()
+{
+    return DesktopTrash::getTrashFolder().getChildFile ("info");
+}
+
+/** The seconds since the epoch of a local time written as YYYY-MM-DDThh:mm:ss, or -1 when the
+    text is not exactly that. */
+std::time_t parseLocalTime (const juce::String& text)
+{
+    if (text.length() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
+        return -1;
+
+    for (const int digit : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
+        if (!juce::CharacterFunctions::isDigit (text[digit]))
+            return -1;
+
+    std::tm local = {};
+    local.tm_year = text.substring (0, 4).getIntValue() - 1900;
+    local.tm_mon = text.substring (5, 7).getIntValue() - 1;
+    local.tm_mday = text.substring (8, 10).getIntValue();
+    local.tm_hour = text.substring (11, 13).getIntValue();
+    local.tm_min = text.substring (14, 16).getIntValue();
+    local.tm_sec = text.substring (17, 19).getIntValue();
+    local.tm_isdst = -1;
+    return std::mktime (&local);
+}
+} // namespace
+
+TEST (DesktopTrashMove, TwoPresetsOfTheSameNameTrashedConcurrentlyEachKeepTheirOwnPlaceAndRecord)
+{
+    TempDataFolder folder;
+    const juce::File root (folder.get().string());
+    const juce::File originals[] = {root.getChildFile ("Presets/One/Take.zbp"), root.getChildFile ("Presets/Two/Take.zbp")};
+    constexpr int numRounds = 200;
+
+    for (int round = 0; round < numRounds && !::testing::Test::HasFailure(); ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        // An empty trash each round, so both moves want "Take.zbp" and race for the folders too.
+        DesktopTrash::getTrashFolder().deleteRecursively();
+        juce::String contents[2];
+
+        for (int i = 0; i < 2; ++i)
+        {
+            contents[i] = originals[i].getFullPathName() + " " + juce::String (round);
+            makeFile (originals[i], contents[i]);
+        }
+
+        std::atomic<int> numReady{0};
+        bool moved[2] = {false, false};
+        const auto trashOne = [&] (int i)
+        {
+            ++numReady;
+            while (numReady.load() < 2)
+                std::this_thread::yield();
+            moved[i] = DesktopTrash::moveToTrash (originals[i]);
+        };
+        std::thread first (trashOne, 0), second (trashOne, 1);
+        first.join();
+        second.join();
+
+        const auto trashed = trashFiles().findChildFiles (juce::File::findFiles, false);
+        const auto records = trashInfo().findChildFiles (juce::File::findFiles, false);
+        EXPECT_EQ (trashed.size(), (int) moved[0] + (int) moved[1]);
+        EXPECT_EQ (records.size(), trashed.size()) << "one record per file";
+
+        for (int i = 0; i < 2; ++i)
+        {
+            SCOPED_TRACE (originals[i].getFullPathName());
+
+            if (!moved[i])
+            {
+                EXPECT_EQ (originals[i].loadFileAsString(), contents[i]) << "a file that was not moved is still in place";
+                continue;
+            }
+
+            EXPECT_FALSE (originals[i].exists());
+            int numHolding = 0;
+
+            for (const auto& file : trashed)
+            {
+                if (file.loadFileAsString() != contents[i])
+                    continue;
+
+                ++numHolding;
+                EXPECT_EQ (readRecord (trashInfo().getChildFile (file.getFileName() + ".trashinfo")).path, originals[i].getFullPathName()) << file.getFileName();
+            }
+
+            EXPECT_EQ (numHolding, 1) << "the file is in the trash once, with a record naming where it was";
+        }
+    }
+}
+
+TEST (DesktopTrashMove, TheTrashFoldersItCreatesArePrivateToTheUser)
+{
+    TempDataFolder folder;
+    // A data folder that does not exist yet: the folders made on the way are private as well.
+    const auto dataHome = juce::File (folder.get().string()).getChildFile ("new/share");
+    const ScopedEnvironment newDataHome ("XDG_DATA_HOME", dataHome.getFullPathName().toRawUTF8());
+    const auto file = makeFile (juce::File (folder.get().string()).getChildFile ("Presets/Take.zbp"), "take");
+
+    EXPECT_TRUE (DesktopTrash::moveToTrash (file));
+    const auto trash = DesktopTrash::getTrashFolder();
+    EXPECT_EQ (trash.getParentDirectory(), dataHome);
+
+    for (const auto& created : {dataHome.getParentDirectory(), dataHome, trash, trashFiles(), trashInfo()})
+    {
+        SCOPED_TRACE (created.getFullPathName());
+        EXPECT_EQ (modeOf (created), (mode_t) 0700);
+    }
+}
+
+TEST (DesktopTrashMove, WhatOtherProgramsLeftInTheTrashUnderThePresetsNameIsNeverReplaced)
+{
+    TempDataFolder folder;
+    const juce::File root (folder.get().string());
+    // A record whose file is gone, and a file whose record is gone: both names stay theirs.
+    const auto strayRecord = makeFile (trashInfo().getChildFile ("Take.zbp.trashinfo"), "[Trash Info]\nPath=/elsewhere/Take.zbp\nDeletionDate=2020-01-02T03:04:05\n");
+    const auto strayFile = makeFile (trashFiles().getChildFile ("Take (2).zbp"), "another program's file");
+    const auto strayRecordText = strayRecord.loadFileAsString();
+    const auto original = makeFile (root.getChildFile ("Presets/Take.zbp"), "mine");
+
+    ASSERT_TRUE (DesktopTrash::moveToTrash (original));
+
+    EXPECT_EQ (strayRecord.loadFileAsString(), strayRecordText);
+    EXPECT_EQ (strayFile.loadFileAsString(), "another program's file");
+    EXPECT_FALSE (trashInfo().getChildFile ("Take (2).zbp.trashinfo").exists()) << "the name whose file stood there was given up";
+    EXPECT_EQ (trashFiles().getChildFile ("Take (3).zbp").loadFileAsString(), "mine");
+    EXPECT_EQ (readRecord (trashInfo().getChildFile ("Take (3).zbp.trashinfo")).path, original.getFullPathName());
+    EXPECT_FALSE (trashFiles().getChildFile ("Take.zbp").exists());
+}
+
+TEST (DesktopTrashMove, TheRecordSaysWhereTheFileWasAndWhenInLocalTime)
+{
+    TempDataFolder folder;
+    const auto original = makeFile (juce::File (folder.get().string()).getChildFile ("Presets/Take.zbp"), "take");
+    const auto before = std::time (nullptr);
+
+    ASSERT_TRUE (DesktopTrash::moveToTrash (original));
+
+    const auto after = std::time (nullptr);
+    const auto record = readRecord (trashInfo().getChildFile ("Take.zbp.trashinfo"));
+    EXPECT_EQ (record.numLines, 3);
+    EXPECT_EQ (record.header, "[Trash Info]");
+    EXPECT_EQ (record.path, original.getFullPathName());
+    const auto deleted = parseLocalTime (record.deletionDate);
+    ASSERT_NE (deleted, (std::time_t) -1) << "YYYY-MM-DDThh:mm:ss, got " << record.deletionDate;
+    EXPECT_GE (deleted, before - 1) << record.deletionDate;
+    EXPECT_LE (deleted, after + 1) << record.deletionDate;
+}
+
+TEST (DesktopTrashMove, AFileOnAnotherFileSystemIsCopiedWithItsModeAndTimesThenRemoved)
+{
+    TempDataFolder folder;
+    const juce::File shm ("/dev/shm");
+    struct stat shmStatus = {}, dataStatus = {};
+
+    if (::stat ("/dev/shm", &shmStatus) != 0 || ::stat (folder.get().c_str(), &dataStatus) != 0 || shmStatus.st_dev == dataStatus.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+
+    const auto source = shm.getNonexistentChildFile ("quavel-trash-test", "", false);
+    const auto original = makeFile (source.getChildFile ("Take.zbp"), "from another disk");
+    ASSERT_EQ (::chmod (original.getFullPathName().toRawUTF8(), 0640), 0);
+    const auto modified = juce::Time (2021, 4, 5, 6, 7, 8);
+    ASSERT_TRUE (original.setLastModificationTime (modified));
+
+    const bool moved = DesktopTrash::moveToTrash (original);
+    const auto trashed = trashFiles().getChildFile ("Take.zbp");
+    const bool originalLeft = original.exists();
+    const auto trashedText = trashed.loadFileAsString();
+    const auto trashedModified = trashed.getLastModificationTime();
+    source.deleteRecursively();
+
+    ASSERT_TRUE (moved);
+    EXPECT_FALSE (originalLeft);
+    EXPECT_EQ (trashedText, "from another disk");
+    EXPECT_EQ (modeOf (trashed), (mode_t) 0640);
+    EXPECT_EQ (trashedModified.toMilliseconds() / 1000, modified.toMilliseconds() / 1000);
+    EXPECT_EQ (readRecord (trashInfo().getChildFile ("Take.zbp.trashinfo")).path, original.getFullPathName());
+}
