@@ -249,8 +249,10 @@ TEST_F (TopBarPresets, TheRealConfirmationBoxDeletesOnOkOnly)
 class TopBarRandomizer : public TopBarFixture
 {
 protected:
-    /** A seed whose first draws spread over the whole range (small seeds start near 0). */
-    static juce::int64 seed (int n) { return 0x5eed0000LL + 7919LL * n; }
+    /** Seeds far apart in all 48 bits of the generator, so their draws are unrelated: small
+        seeds start near 0, and seeds a small step apart repeat the same high bits for many
+        draws (each bool drawn for a switch would then come out the same for every seed). */
+    static juce::int64 seed (int n) { return (juce::int64) ((juce::uint64) n * 0x9e3779b97f4a7c15ULL); }
 
     void SetUp() override
     {
@@ -278,15 +280,15 @@ TEST_F (TopBarRandomizer, KnobsDrawOnTheHundredthsGridAndLockedSwitchesKeepTheir
         w.random.setSeed (seed (n));
         press (w.randomizerButton);
 
+        // A knob of a stepped parameter snaps the draw to its nearest step, which may be 1.
         for (auto* knob : w.knobs)
         {
+            SCOPED_TRACE (knob->getComponentID());
             const auto value = knob->getValue();
+            const auto step = knob->getInterval() == 0.0 ? 0.01 : knob->getInterval();
             EXPECT_GE (value, 0.0);
-            EXPECT_LE (value, 0.99 + 1e-6);
-            if (knob->getInterval() == 0.0)
-            {
-                EXPECT_NEAR (value * 100.0, std::round (value * 100.0), 1e-3) << knob->getComponentID();
-            }
+            EXPECT_LE (value, knob->getInterval() == 0.0 ? 0.99 + 1e-6 : 1.0);
+            EXPECT_NEAR (value / step, std::round (value / step), 1e-3);
         }
 
         EXPECT_EQ (processor->softClipParam->getValue(), 1.0f) << "a locked switch";
@@ -308,6 +310,35 @@ TEST_F (TopBarRandomizer, KnobsDrawOnTheHundredthsGridAndLockedSwitchesKeepTheir
     press (w.randomizerButton);
     EXPECT_EQ (processor->inputParam->getValue(), input);
     EXPECT_EQ (processor->mixParam->getValue(), mix);
+}
+
+TEST_F (TopBarRandomizer, TheNoiseSwitchKeepsItsStateWhateverTheDrawsWhileTheSwitchAfterItChanges)
+{
+    auto& w = window();
+
+    for (const bool noiseOn : {false, true})
+    {
+        SCOPED_TRACE (noiseOn ? "Noise on" : "Noise off");
+        processor->noiseParam->setValueNotifyingHost (noiseOn ? 1.0f : 0.0f);
+        pumpMessages (120);
+        ASSERT_EQ (w.noiseSwitch.getToggleState(), noiseOn);
+        int bandBypassChanges = 0;
+
+        for (int n = 1; n <= 24; ++n)
+        {
+            SCOPED_TRACE (n);
+            const auto bandBypass = processor->bandBypassParam->getValue();
+            w.random.setSeed (seed (n));
+            press (w.randomizerButton);
+
+            EXPECT_EQ (processor->noiseParam->getValue(), noiseOn ? 1.0f : 0.0f);
+            EXPECT_EQ (w.noiseSwitch.getToggleState(), noiseOn);
+            bandBypassChanges += processor->bandBypassParam->getValue() != bandBypass ? 1 : 0;
+        }
+
+        // The unlocked switch listed after Noise draws a new state: the switches did draw.
+        EXPECT_GT (bandBypassChanges, 4);
+    }
 }
 
 TEST_F (TopBarRandomizer, UnlockedSwitchesChangeInsideGesturesAndKnobsWithoutThem)
