@@ -246,6 +246,118 @@ TEST_F (TopBarPresets, TheRealConfirmationBoxDeletesOnOkOnly)
     }
 }
 
+namespace
+{
+/** The desktop's save dialog of the window, once it is on screen and modal. */
+juce::FileChooserDialogBox* findSaveDialog()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)))
+            return box;
+
+    return nullptr;
+}
+
+/** A button of a component's subtree by its text. */
+juce::Button* findButton (juce::Component& parent, const juce::String& text)
+{
+    for (auto* c : parent.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (c); button != nullptr && button->getButtonText() == text)
+            return button;
+
+        if (auto* found = findButton (*c, text))
+            return found;
+    }
+
+    return nullptr;
+}
+} // namespace
+
+TEST_F (TopBarPresets, ClosingTheEditorWhileTheSaveDialogIsOpenTakesTheDialogAlongAndWritesNothing)
+{
+    const auto before = first.loadFileAsString();
+    const auto presetsBefore = juce::File (presetsFolder().string()).findChildFiles (juce::File::findFilesAndDirectories, true).size();
+
+    struct Case
+    {
+        const char* what;
+        bool asksToOverwrite; // the dialog's Save pressed on the existing file, so its question is up
+    };
+    const Case cases[] = {{"the dialog alone", false}, {"with its overwrite question", true}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // The editor as the host opens it: the real dialog, no seams.
+        closeEditor();
+        openEditor();
+        pumpMessages (60);
+        select (first);
+        processor->setPresetName (first.getFullPathName());
+        processor->mixParam->setValueNotifyingHost (0.9f);
+
+        press (window().savePresetButton);
+        ASSERT_TRUE (guitest::pumpUntil ([]
+                                         { auto* box = findSaveDialog();
+                                           return box != nullptr && box->isShowing() && box->isCurrentlyModal(); },
+                                         10000));
+
+        if (c.asksToOverwrite)
+        {
+            auto* save = findButton (*findSaveDialog(), "Save");
+            ASSERT_NE (save, nullptr);
+            save->triggerClick();
+            ASSERT_TRUE (guitest::pumpUntil ([]
+                                             { auto* modal = juce::Component::getCurrentlyModalComponent();
+                                               return dynamic_cast<juce::AlertWindow*> (modal) != nullptr && modal->isShowing(); },
+                                             10000));
+        }
+
+        closeEditor();
+        EXPECT_TRUE (guitest::pumpUntil ([]
+                                         { return findSaveDialog() == nullptr && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; },
+                                         10000))
+            << "modal components left: " << juce::ModalComponentManager::getInstance()->getNumModalComponents();
+        openEditor();
+        pumpMessages (20);
+        EXPECT_FALSE (editor->isCurrentlyBlockedByAnotherModalComponent()) << "the next editor takes the mouse";
+
+        EXPECT_EQ (first.loadFileAsString(), before) << "nothing was saved";
+        EXPECT_EQ (processor->getPresetName(), first.getFullPathName());
+        EXPECT_EQ (juce::File (presetsFolder().string()).findChildFiles (juce::File::findFilesAndDirectories, true).size(), presetsBefore + 1)
+            << "only the save folder is new";
+    }
+
+    // The next editor saves as before.
+    openEditor();
+    pumpMessages (60);
+    replaceSeams();
+    press (window().savePresetButton);
+    ASSERT_TRUE (pendingChoice != nullptr);
+    pendingChoice (second);
+    EXPECT_EQ (processor->getPresetName(), second.getFullPathName());
+}
+
+TEST_F (TopBarPresets, ASaveDialogAnswerThatArrivesAfterTheEditorClosedDoesNothing)
+{
+    const auto chosen = juce::File (presetsFolder().string()).getChildFile ("Late.zbp");
+    select (first);
+    processor->setPresetName (first.getFullPathName());
+
+    press (window().savePresetButton);
+    ASSERT_TRUE (pendingChoice != nullptr);
+    closeEditor();
+
+    pendingChoice (chosen);
+    pumpMessages (50);
+    EXPECT_FALSE (chosen.exists());
+    EXPECT_EQ (processor->getPresetName(), first.getFullPathName());
+    EXPECT_TRUE (errors.isEmpty());
+}
+
 class TopBarRandomizer : public TopBarFixture
 {
 protected:
