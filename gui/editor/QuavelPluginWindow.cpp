@@ -85,6 +85,7 @@ QuavelPluginWindow::~QuavelPluginWindow()
     for (auto* label : plateLabels)
         label->setLookAndFeel (nullptr);
 
+    closeSaveDialog();
     juce::PopupMenu::dismissAllActiveMenus();
     deleteDismissedModalComponents();
 }

@@ -177,6 +177,8 @@ public:
     juce::Random random;
     SettingsStore settings;
     std::unique_ptr<juce::FileChooser> saveChooser;
+    /** JUCE's own save dialog while it is open (none when the desktop's dialog program runs). */
+    juce::Component::SafePointer<juce::Component> saveDialog;
     Quavel* processor = nullptr;
     QuavelEditor* editor = nullptr;
 
@@ -237,6 +239,8 @@ public:
 
 private:
     void launchSaveChooser (const juce::File& initialFile, std::function<void (const juce::File&)> onChosen);
+    /** Closes the save dialog, if one is open, together with the questions it has open. */
+    void closeSaveDialog();
     void writePreset (const juce::File& file);
     void setImageAdjustments (float newBrightness, float newContrast);
     void setWindowScale (double scale);

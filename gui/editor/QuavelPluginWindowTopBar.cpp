@@ -287,6 +287,28 @@ void QuavelPluginWindow::launchSaveChooser (const juce::File& initialFile, std::
     saveChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting,
                               [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser)
                               { onChosen (chooser.getResult()); });
+
+    // JUCE's own dialog, used when the desktop has no dialog program, is modal from its launch.
+    saveDialog = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+}
+
+void QuavelPluginWindow::closeSaveDialog()
+{
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    std::vector<juce::Component::SafePointer<juce::Component>> questions;
+
+    // What lies above the open dialog on the modal stack was opened by it (its overwrite and new
+    // folder questions: nothing else takes the mouse while it is modal). Deleting the dialog
+    // alone would leave them on screen, modal, blocking every later editor.
+    if (saveDialog != nullptr && saveDialog->isCurrentlyModal (false))
+        for (int i = 0; i < modal.getNumModalComponents() && modal.getModalComponent (i) != saveDialog.getComponent(); ++i)
+            questions.emplace_back (modal.getModalComponent (i));
+
+    for (auto& question : questions)
+        if (question != nullptr)
+            question->exitModalState (0);
+
+    saveChooser.reset();
 }
 
 void QuavelPluginWindow::handleSaveResult (const juce::File& chosen)

@@ -4,29 +4,101 @@ namespace layout = PanelLayout;
 
 namespace
 {
-struct Expected
+enum class Shown
 {
-    layout::Rect rect;
-    layout::View view;
+    front,
+    circuit,
+    both
 };
 
-/** Every table entry of the panel with the view that shows it. */
-std::vector<Expected> everyPanelEntry()
+/** Where a component of the panel belongs, in design units, typed in here by hand rather than
+    read from PanelLayout: a wrong number in the window's own tables shows as a mismatch. */
+struct Expected
 {
-    std::vector<Expected> all;
-    for (const auto& r : layout::frontWidgets)
-        all.push_back ({r, layout::View::front});
-    for (const auto& r : layout::circuitWidgets)
-        all.push_back ({r, layout::View::circuit});
-    for (const auto& r : layout::bandLabels)
-        all.push_back ({r, layout::View::front});
-    for (const auto& r : layout::bandClickAreas)
-        all.push_back ({r, layout::View::front});
-    for (const auto& l : layout::textLabels)
-        all.push_back ({l.rect, l.view});
-    all.push_back ({layout::viewSwitch, layout::View::both});
-    return all;
-}
+    const char* id;
+    int x, y, w, h;
+    Shown view;
+    const char* text = nullptr; // a label's text, when it is a label
+
+    juce::Rectangle<int> bounds() const { return {x, y, w, h}; }
+};
+
+const Expected panelEntries[] = {
+    // Knobs and switches of the FRONT view: a small knob is 76 x 85, the big one 261 x 274.
+    {"inputKnob", 20, 63, 76, 85, Shown::front},
+    {"outputKnob", 20, 163, 76, 85, Shown::front},
+    {"mixKnob", 20, 485, 76, 85, Shown::front},
+    {"artefactsKnob", 386, 485, 76, 85, Shown::front},
+    {"frontFrequencyKnob", 110, 188, 261, 274, Shown::front},
+    {"softClipSwitch", 400, 83, 56, 30, Shown::front},
+    {"viewSwitch", 213, 518, 56, 30, Shown::both},
+
+    // The band labels and, (-14, -15) from each, its 76 x 60 click area.
+    {"bandLabel0", 217, 439, 45, 20, Shown::front, "Linear"},
+    {"bandLabel1", 118, 400, 45, 20, Shown::front, "31.5"},
+    {"bandLabel2", 85, 330, 45, 20, Shown::front, "63"},
+    {"bandLabel3", 83, 270, 45, 20, Shown::front, "125"},
+    {"bandLabel4", 116, 213, 45, 20, Shown::front, "250"},
+    {"bandLabel5", 184, 174, 45, 20, Shown::front, "500"},
+    {"bandLabel6", 249, 174, 45, 20, Shown::front, "1000"},
+    {"bandLabel7", 326, 213, 45, 20, Shown::front, "2000"},
+    {"bandLabel8", 357, 270, 45, 20, Shown::front, "4000"},
+    {"bandLabel9", 358, 330, 45, 20, Shown::front, "8000"},
+    {"bandLabel10", 324, 400, 45, 20, Shown::front, "16000"},
+    {"bandClickArea0", 203, 424, 76, 60, Shown::front},
+    {"bandClickArea1", 104, 385, 76, 60, Shown::front},
+    {"bandClickArea2", 71, 315, 76, 60, Shown::front},
+    {"bandClickArea3", 69, 255, 76, 60, Shown::front},
+    {"bandClickArea4", 102, 198, 76, 60, Shown::front},
+    {"bandClickArea5", 170, 159, 76, 60, Shown::front},
+    {"bandClickArea6", 235, 159, 76, 60, Shown::front},
+    {"bandClickArea7", 312, 198, 76, 60, Shown::front},
+    {"bandClickArea8", 343, 255, 76, 60, Shown::front},
+    {"bandClickArea9", 344, 315, 76, 60, Shown::front},
+    {"bandClickArea10", 310, 385, 76, 60, Shown::front},
+
+    // The CIRCUIT view: the bare knobs are 53 x 69 and 38 x 52.
+    {"circuitFrequencyKnob", 213, 290, 53, 69, Shown::circuit},
+    {"impedanceKnob", 46, 165, 38, 52, Shown::circuit},
+    {"bandKnob1", 135, 377, 38, 52, Shown::circuit},
+    {"bandKnob2", 107, 324, 38, 52, Shown::circuit},
+    {"bandKnob3", 109, 265, 38, 52, Shown::circuit},
+    {"bandKnob4", 140, 215, 38, 52, Shown::circuit},
+    {"bandKnob5", 192, 186, 38, 52, Shown::circuit},
+    {"bandKnob6", 251, 186, 38, 52, Shown::circuit},
+    {"bandKnob7", 303, 215, 38, 52, Shown::circuit},
+    {"bandKnob8", 333, 266, 38, 52, Shown::circuit},
+    {"bandKnob9", 335, 325, 38, 52, Shown::circuit},
+    {"bandKnob10", 308, 377, 38, 52, Shown::circuit},
+    {"oversamplingBox", 317, 125, 79, 25, Shown::circuit},
+    {"oversamplingSwitch", 373, 125, 18, 21, Shown::circuit},
+    {"noiseSwitch", 140, 466, 200, 21, Shown::circuit},
+    {"noiseVolumeKnob", 100, 459, 38, 52, Shown::circuit},
+    {"bandBypassSwitch", 412, 373, 34, 47, Shown::circuit},
+    {"impedancePlate", 44, 216, 40, 18, Shown::circuit},
+    {"bandOnePlate", 133, 427, 40, 18, Shown::circuit},
+    {"bandBypassPlate", 377, 413, 94, 18, Shown::circuit},
+    {"noiseVolumePlate", 98, 510, 40, 18, Shown::circuit},
+
+    // The text labels, each placed from its anchor.
+    {"inCaption", 10, 145, 96, 24, Shown::front, "In"},
+    {"outCaption", 10, 245, 96, 24, Shown::front, "Out"},
+    {"mixCaption", 10, 567, 96, 24, Shown::front, "Mix"},
+    {"artefactsCaption", 376, 567, 96, 24, Shown::front, "Artefacts"},
+    {"frequencyCaption", 100, 468, 281, 24, Shown::front, "Frequency Hz"},
+    {"softClipCaption", 390, 111, 76, 24, Shown::front, "Soft Clip"},
+    {"softClipOffLabel", 373, 71, 76, 12, Shown::front, " OFF"},
+    {"softClipOnLabel", 407, 71, 76, 12, Shown::front, "ON "},
+    {"viewCaption", 203, 546, 76, 24, Shown::both, "View"},
+    {"frontLabel", 183, 506, 76, 12, Shown::both, "FRONT"},
+    {"circuitLabel", 223, 506, 76, 12, Shown::both, "CIRCUIT"},
+    {"impedanceLabel", 36, 212, 58, 24, Shown::circuit, "IMP"},
+    {"bandOneLabel", 125, 423, 58, 24, Shown::circuit, "VOL"},
+    {"oversamplingCaption", 307, 144, 99, 24, Shown::circuit, "Oversampling"},
+    {"bandBypassLabel", 382, 409, 84, 24, Shown::circuit, "Band Bypass"},
+    {"bandBypassOnLabel", 407, 356, 44, 24, Shown::circuit, "On"},
+    {"noiseVolumeLabel", 90, 506, 58, 24, Shown::circuit, "VOL"},
+};
 
 bool isNoiseVolumeGroup (const juce::String& id)
 {
@@ -53,15 +125,22 @@ TEST_F (PanelLayoutTest, EveryChildSitsAtItsTableBoundsInItsOwnView)
         processor->noiseParam->setValueNotifyingHost (c.noise ? 1.0f : 0.0f);
         window().setCircuitView (c.circuit);
 
-        for (const auto& entry : everyPanelEntry())
+        for (const auto& entry : panelEntries)
         {
-            SCOPED_TRACE (entry.rect.name);
-            auto* component = child (entry.rect.name);
+            SCOPED_TRACE (entry.id);
+            auto* component = child (entry.id);
             ASSERT_NE (component, nullptr);
-            EXPECT_EQ (component->getBounds(), entry.rect.bounds());
+            EXPECT_EQ (component->getBounds(), entry.bounds());
 
-            bool shown = entry.view == layout::View::both || (entry.view == layout::View::circuit) == c.circuit;
-            if (isNoiseVolumeGroup (entry.rect.name))
+            if (entry.text != nullptr)
+            {
+                auto* label = dynamic_cast<juce::Label*> (component);
+                ASSERT_NE (label, nullptr);
+                EXPECT_EQ (label->getText(), entry.text);
+            }
+
+            bool shown = entry.view == Shown::both || (entry.view == Shown::circuit) == c.circuit;
+            if (isNoiseVolumeGroup (entry.id))
                 shown = c.circuit && c.noise;
             EXPECT_EQ (component->isVisible(), shown);
         }
@@ -73,16 +152,10 @@ TEST_F (PanelLayoutTest, TheFrontViewShowsOnlyItsOwnControlsBelowTheTopBar)
     openEditor (false);
     ASSERT_FALSE (processor->circuitView);
 
-    juce::StringArray expected{"frontBackground", layout::viewSwitch.name};
-    for (const auto& r : layout::frontWidgets)
-        expected.add (r.name);
-    for (const auto& r : layout::bandLabels)
-        expected.add (r.name);
-    for (const auto& r : layout::bandClickAreas)
-        expected.add (r.name);
-    for (const auto& l : layout::textLabels)
-        if (l.view != layout::View::circuit)
-            expected.add (l.rect.name);
+    juce::StringArray expected{"frontBackground"};
+    for (const auto& entry : panelEntries)
+        if (entry.view != Shown::circuit)
+            expected.add (entry.id);
 
     for (auto* c : window().getChildren())
     {

@@ -134,6 +134,84 @@ TEST_F (TopBarOptions, BrightnessAndContrastAreAppliedSavedAndTicked)
         EXPECT_FALSE (it.getItem().isTicked) << it.getItem().text << ": 0.33 is none of the choices";
 }
 
+TEST_F (TopBarOptions, EveryBrightnessAndContrastChoiceSetsItsOwnValueSavesItAndTicksItselfAlone)
+{
+    struct Choice
+    {
+        const char* text;
+        float value;
+    };
+    const Choice choices[] = {
+        {"-30%", -0.30f},
+        {"-25%", -0.25f},
+        {"-20%", -0.20f},
+        {"-15%", -0.15f},
+        {"-10%", -0.10f},
+        {"-5%", -0.05f},
+        {"0%", 0.0f},
+        {"+5%", 0.05f},
+        {"+10%", 0.10f},
+        {"+15%", 0.15f},
+        {"+20%", 0.20f},
+        {"+25%", 0.25f},
+        {"+30%", 0.30f},
+    };
+    struct Submenu
+    {
+        const char* name;
+        const char* key;
+        float TavrinProcessor::*value;
+    };
+    const Submenu submenus[] = {
+        {TopBarTexts::brightness, "Brightness", &TavrinProcessor::brightness},
+        {TopBarTexts::contrast, "Contrast", &TavrinProcessor::contrast},
+    };
+    TavrinProcessor& adjusted = *processor;
+
+    /** The texts of a submenu in order, each marked when ticked. */
+    const auto shown = [this] (const char* name)
+    {
+        juce::StringArray items;
+        window().initMorePopupMenu();
+        const auto* submenu = findItem (window().optionsMenu, {TopBarTexts::graphics, name});
+        if (submenu != nullptr && submenu->subMenu != nullptr)
+            for (juce::PopupMenu::MenuItemIterator it (*submenu->subMenu); it.next();)
+                items.add (it.getItem().text + (it.getItem().isTicked ? " (ticked)" : ""));
+        return items;
+    };
+    const auto expectedMenu = [&choices] (float ticked)
+    {
+        juce::StringArray items;
+        for (const auto& choice : choices)
+            items.add (choice.text + juce::String (choice.value == ticked ? " (ticked)" : ""));
+        return items;
+    };
+
+    for (const auto& submenu : submenus)
+    {
+        const auto& other = submenus[&submenu == &submenus[0] ? 1 : 0];
+
+        for (const auto& choice : choices)
+        {
+            SCOPED_TRACE (juce::String (submenu.name) + " > " + choice.text);
+            const auto otherValue = adjusted.*other.value;
+            chooseOption ({TopBarTexts::graphics, submenu.name, choice.text});
+
+            EXPECT_EQ (adjusted.*submenu.value, choice.value);
+            EXPECT_EQ (adjusted.*other.value, otherValue);
+            EXPECT_FLOAT_EQ (std::stof (settingsValue (productSettingsFile(), submenu.key)), choice.value);
+            EXPECT_FLOAT_EQ (std::stof (settingsValue (productSettingsFile(), other.key)), otherValue);
+            EXPECT_EQ (shown (submenu.name), expectedMenu (choice.value));
+            EXPECT_EQ (shown (other.name), expectedMenu (otherValue));
+        }
+    }
+
+    // The choices came faster than the passes: the panel ends on the images of the last ones.
+    EXPECT_TRUE (guitest::pumpUntil ([&]
+                                     { return processor->sharedData->getBrightness() == 0.30f && processor->sharedData->getContrast() == 0.30f && !window().loadingOverlay.isVisible(); },
+                                     30000));
+}
+
 TEST_F (TopBarOptions, TheWindowSizeItemsResizeTheEditorSaveTheScaleAndTickItsRange)
 {
     struct Case

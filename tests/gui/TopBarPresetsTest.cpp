@@ -346,11 +346,125 @@ TEST_F (TopBarPresets, TheRealConfirmationBoxDeletesOnOkOnly)
     }
 }
 
+namespace
+{
+/** The desktop's save dialog of the window, once it is on screen and modal. */
+juce::FileChooserDialogBox* findSaveDialog()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)))
+            return box;
+
+    return nullptr;
+}
+
+/** A button of a component's subtree by its text. */
+juce::Button* findButton (juce::Component& parent, const juce::String& text)
+{
+    for (auto* c : parent.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (c); button != nullptr && button->getButtonText() == text)
+            return button;
+
+        if (auto* found = findButton (*c, text))
+            return found;
+    }
+
+    return nullptr;
+}
+} // namespace
+
+TEST_F (TopBarPresets, ClosingTheEditorWhileTheSaveDialogIsOpenTakesTheDialogAlongAndWritesNothing)
+{
+    const auto before = first.loadFileAsString();
+    const auto presetsBefore = juce::File (presetsFolder().string()).findChildFiles (juce::File::findFilesAndDirectories, true).size();
+
+    struct Case
+    {
+        const char* what;
+        bool asksToOverwrite; // the dialog's Save pressed on the existing file, so its question is up
+    };
+    const Case cases[] = {{"the dialog alone", false}, {"with its overwrite question", true}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // The editor as the host opens it: the real dialog, no seams.
+        closeEditor();
+        openEditor();
+        pumpMessages (60);
+        select (first);
+        processor->setPresetName (first.getFullPathName());
+        processor->mixParam->setValueNotifyingHost (0.9f);
+
+        press (window().savePresetButton);
+        ASSERT_TRUE (guitest::pumpUntil ([]
+                                         { auto* box = findSaveDialog();
+                                           return box != nullptr && box->isShowing() && box->isCurrentlyModal(); },
+                                         10000));
+
+        if (c.asksToOverwrite)
+        {
+            auto* save = findButton (*findSaveDialog(), "Save");
+            ASSERT_NE (save, nullptr);
+            save->triggerClick();
+            ASSERT_TRUE (guitest::pumpUntil ([]
+                                             { auto* modal = juce::Component::getCurrentlyModalComponent();
+                                               return dynamic_cast<juce::AlertWindow*> (modal) != nullptr && modal->isShowing(); },
+                                             10000));
+        }
+
+        closeEditor();
+        EXPECT_TRUE (guitest::pumpUntil ([]
+                                         { return findSaveDialog() == nullptr && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; },
+                                         10000))
+            << "modal components left: " << juce::ModalComponentManager::getInstance()->getNumModalComponents();
+        openEditor();
+        pumpMessages (20);
+        EXPECT_FALSE (editor->isCurrentlyBlockedByAnotherModalComponent()) << "the next editor takes the mouse";
+
+        EXPECT_EQ (first.loadFileAsString(), before) << "nothing was saved";
+        EXPECT_EQ (processor->getPresetName(), first.getFullPathName());
+        EXPECT_EQ (juce::File (presetsFolder().string()).findChildFiles (juce::File::findFilesAndDirectories, true).size(), presetsBefore + 1)
+            << "only the save folder is new";
+    }
+
+    // The next editor saves as before.
+    openEditor();
+    pumpMessages (60);
+    replaceSeams();
+    press (window().savePresetButton);
+    ASSERT_TRUE (pendingChoice != nullptr);
+    pendingChoice (second);
+    EXPECT_EQ (processor->getPresetName(), second.getFullPathName());
+}
+
+TEST_F (TopBarPresets, ASaveDialogAnswerThatArrivesAfterTheEditorClosedDoesNothing)
+{
+    const auto chosen = juce::File (presetsFolder().string()).getChildFile ("Late.zbp");
+    select (first);
+    processor->setPresetName (first.getFullPathName());
+
+    press (window().savePresetButton);
+    ASSERT_TRUE (pendingChoice != nullptr);
+    closeEditor();
+
+    pendingChoice (chosen);
+    pumpMessages (50);
+    EXPECT_FALSE (chosen.exists());
+    EXPECT_EQ (processor->getPresetName(), first.getFullPathName());
+    EXPECT_TRUE (errors.isEmpty());
+}
+
 class TopBarRandomizer : public TopBarFixture
 {
 protected:
-    /** A seed whose first draws spread over the whole range (small seeds start near 0). */
-    static juce::int64 seed (int n) { return 0x5eed0000LL + 7919LL * n; }
+    /** Seeds far apart in all 48 bits of the generator, so their draws are unrelated: small
+        seeds start near 0, and seeds a small step apart repeat the same high bits for many
+        draws (each bool drawn for a switch would then come out the same for every seed). */
+    static juce::int64 seed (int n) { return (juce::int64) ((juce::uint64) n * 0x9e3779b97f4a7c15ULL); }
 
     void SetUp() override
     {
@@ -378,15 +492,15 @@ TEST_F (TopBarRandomizer, KnobsDrawOnTheHundredthsGridAndLockedSwitchesKeepTheir
         w.random.setSeed (seed (n));
         press (w.randomizerButton);
 
+        // A knob of a stepped parameter snaps the draw to its nearest step, which may be 1.
         for (auto* knob : w.knobs)
         {
+            SCOPED_TRACE (knob->getComponentID());
             const auto value = knob->getValue();
+            const auto step = knob->getInterval() == 0.0 ? 0.01 : knob->getInterval();
             EXPECT_GE (value, 0.0);
-            EXPECT_LE (value, 0.99 + 1e-6);
-            if (knob->getInterval() == 0.0)
-            {
-                EXPECT_NEAR (value * 100.0, std::round (value * 100.0), 1e-3) << knob->getComponentID();
-            }
+            EXPECT_LE (value, knob->getInterval() == 0.0 ? 0.99 + 1e-6 : 1.0);
+            EXPECT_NEAR (value / step, std::round (value / step), 1e-3);
         }
 
         EXPECT_EQ (processor->softClipParam->getValue(), 1.0f) << "a locked switch";
@@ -408,6 +522,35 @@ TEST_F (TopBarRandomizer, KnobsDrawOnTheHundredthsGridAndLockedSwitchesKeepTheir
     press (w.randomizerButton);
     EXPECT_EQ (processor->inputParam->getValue(), input);
     EXPECT_EQ (processor->mixParam->getValue(), mix);
+}
+
+TEST_F (TopBarRandomizer, TheNoiseSwitchKeepsItsStateWhateverTheDrawsWhileTheSwitchAfterItChanges)
+{
+    auto& w = window();
+
+    for (const bool noiseOn : {false, true})
+    {
+        SCOPED_TRACE (noiseOn ? "Noise on" : "Noise off");
+        processor->noiseParam->setValueNotifyingHost (noiseOn ? 1.0f : 0.0f);
+        pumpMessages (120);
+        ASSERT_EQ (w.noiseSwitch.getToggleState(), noiseOn);
+        int bandBypassChanges = 0;
+
+        for (int n = 1; n <= 24; ++n)
+        {
+            SCOPED_TRACE (n);
+            const auto bandBypass = processor->bandBypassParam->getValue();
+            w.random.setSeed (seed (n));
+            press (w.randomizerButton);
+
+            EXPECT_EQ (processor->noiseParam->getValue(), noiseOn ? 1.0f : 0.0f);
+            EXPECT_EQ (w.noiseSwitch.getToggleState(), noiseOn);
+            bandBypassChanges += processor->bandBypassParam->getValue() != bandBypass ? 1 : 0;
+        }
+
+        // The unlocked switch listed after Noise draws a new state: the switches did draw.
+        EXPECT_GT (bandBypassChanges, 4);
+    }
 }
 
 TEST_F (TopBarRandomizer, UnlockedSwitchesChangeInsideGesturesAndKnobsWithoutThem)

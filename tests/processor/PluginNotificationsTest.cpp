@@ -94,6 +94,7 @@ TEST_F (NewsVersions, OnlyANewerWellFormedVersionUnderTheNewsRootMakesOneNotice)
         {"older", newsXml ("0.9.9", "x"), false},
         {"equal", newsXml ("1.0.0", "x"), false},
         {"equal, shorter", newsXml ("1", "x"), false},
+        {"equal, written with more zeros", newsXml ("1.00.00", "x"), false},
         {"newer, one part", newsXml ("2", "x"), true},
         {"newer, two parts", newsXml ("1.1", "x"), true},
         {"newer, three parts", newsXml ("1.0.1", "x"), true},
@@ -132,6 +133,44 @@ TEST_F (NewsVersions, OnlyANewerWellFormedVersionUnderTheNewsRootMakesOneNotice)
             EXPECT_TRUE (records[0].link.startsWith ("https://"));
             EXPECT_EQ (records[0].extra, "x");
         }
+    }
+}
+
+TEST (NewsVersionComparison, EachPartIsComparedAsANumberAndMissingPartsCountAsZero)
+{
+    struct Case
+    {
+        const char* version;
+        const char* own;
+        bool isNewer;
+    };
+    const Case cases[] = {
+        {"1.10", "1.9", true},
+        {"1.9", "1.10", false},
+        {"1.0.10", "1.0.9", true},
+        {"10", "9", true},
+        {"9", "10", false},
+        {"2.0", "10.0", false},
+        {"0.10", "0.9.9", true},
+        {"1.00", "1.0.0", false},
+        {"1.0.0", "1.00", false},
+        {"1.01", "1.1", false},
+        {"1.1", "1.01", false},
+        {"01.0.0", "1.0.0", false},
+        {"1.0.00", "1.0.0", false},
+        {"1.0.0.1", "1.0.0", true},
+        {"1.0.0", "1.0.0.1", false},
+        {"1.0.0.0.0", "1", false},
+        {"1.2", "1.2", false},
+        {"2", "1.999999", true},
+        {"1.100000", "1.99999", true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.version) + " against " + c.own);
+        EXPECT_TRUE (PluginNotifications::isValidVersionText (c.version));
+        EXPECT_EQ (PluginNotifications::isNewerVersion (c.version, c.own), c.isNewer);
     }
 }
 
