@@ -84,6 +84,11 @@ QuavelPluginWindow::~QuavelPluginWindow()
         label->setLookAndFeel (nullptr);
 
     juce::PopupMenu::dismissAllActiveMenus();
+
+    // The preset-name box saves into this window's browser: it goes with the window.
+    if (auto* box = nameEntryBox.getComponent())
+        box->exitModalState (0);
+
     deleteDismissedModalComponents();
 }
 

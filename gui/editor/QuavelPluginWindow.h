@@ -18,6 +18,7 @@
 #include "TavrinTopNotificationAmount.h"
 #include "ComboboxSubmenu.h"
 #include "Dialogs.h"
+#include "DesktopSaveDialog.h"
 #include "LinkLauncher.h"
 #include "DesktopTrash.h"
 #include "NotificationRecord.h"
@@ -173,7 +174,10 @@ public:
     juce::Array<tavrin::TavrinBox*> boxes;
     juce::Random random;
     SettingsStore settings;
-    std::unique_ptr<juce::FileChooser> saveChooser;
+    /** The desktop's save dialog while it is open. */
+    tavrin::DesktopSaveDialog saveDialog;
+    /** The preset-name box of a save without a desktop dialog, while it is open. */
+    juce::Component::SafePointer<juce::Component> nameEntryBox;
     Quavel* processor = nullptr;
     QuavelEditor* editor = nullptr;
 
@@ -204,6 +208,8 @@ public:
     void saveWindowSettings();
 
     // Seams, each set to the real thing here; tests replace them.
+    /** Whether the desktop has a save dialog program; without one a save asks for a name. */
+    std::function<bool()> hasDesktopSaveDialog = tavrin::DesktopSaveDialog::isAvailable;
     /** Shows the save dialog on initialFile and calls onChosen with the result (empty on cancel). */
     std::function<void (const juce::File& initialFile, std::function<void (const juce::File&)> onChosen)> chooseSaveFile =
         [this] (const juce::File& initialFile, std::function<void (const juce::File&)> onChosen)
@@ -228,6 +234,8 @@ public:
 
 private:
     void launchSaveChooser (const juce::File& initialFile, std::function<void (const juce::File&)> onChosen);
+    void askForPresetName (const juce::File& initialFile);
+    void saveUnderEnteredName (const juce::File& folder, const juce::String& typedName);
     void writePreset (const juce::File& file);
     void setImageAdjustments (float newBrightness, float newContrast);
     void setWindowScale (double scale);

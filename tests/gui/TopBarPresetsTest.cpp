@@ -3,6 +3,8 @@
 #include "DesktopTrash.h"
 
 #include <cmath>
+#include <set>
+#include <string>
 
 namespace
 {
@@ -244,6 +246,186 @@ TEST_F (TopBarPresets, TheRealConfirmationBoxDeletesOnOkOnly)
         pumpMessages (50);
         EXPECT_EQ (first.existsAsFile(), answer == 0);
     }
+}
+
+namespace
+{
+/** The box that asks for a preset's name, once it is on screen (generous: the suite runs in
+    parallel and under sanitizers). */
+juce::AlertWindow* waitForNameBox()
+{
+    guitest::pumpUntil ([]
+                        {
+                            auto* box = guitest::currentAlertWindow();
+                            return box != nullptr && box->isShowing(); },
+                        30000);
+    return guitest::currentAlertWindow();
+}
+
+/** Clicks a button of an alert box by its text, as the user does, and waits for the box to go. */
+void pressBoxButton (juce::AlertWindow& box, const juce::String& text)
+{
+    juce::Component::SafePointer<juce::AlertWindow> safeBox (&box);
+
+    for (auto* child : box.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
+        {
+            button->triggerClick();
+            break;
+        }
+    }
+
+    guitest::pumpUntil ([&safeBox]
+                        { return safeBox == nullptr; },
+                        30000);
+    guitest::pumpFor (20);
+}
+
+/** The names of a folder's entries, as bytes. */
+std::set<std::string> entriesOf (const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+
+    for (const auto& entry : std::filesystem::directory_iterator (folder))
+        names.insert (entry.path().filename().string());
+
+    return names;
+}
+} // namespace
+
+/** Saving on a desktop without a save dialog program, in a tree that JUCE's own file browser
+    could not list: a folder beside the selected preset's has a name that is not UTF-8. */
+class TopBarNameEntry : public TopBarPresets
+{
+protected:
+    void SetUp() override
+    {
+        TopBarPresets::SetUp();
+        std::filesystem::create_directories (presetsFolder() / "Banks\xe0");
+        std::ofstream (presetsFolder() / "Banks\xe0" / "Hidden.zbp") << "<Quavel_SETTINGS/>\n";
+        warm = makePreset (presetsFolder() / "Banks" / "Warm.zbp", 0.4f);
+        window().hasDesktopSaveDialog = []
+        { return false; };
+    }
+
+    juce::File warm;
+};
+
+TEST_F (TopBarNameEntry, TheNameBoxSavesIntoTheSelectedPresetsFolder)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String selected; // empty: "Init"
+        const char* offered;
+        const char* typed;
+        juce::File expected;
+    };
+    const juce::File presets (presetsFolder().string());
+    const Case cases[] = {
+        {"a preset in a sub-folder", warm.getFullPathName(), "Warm", "Bright", warm.getSiblingFile ("Bright.zbp")},
+        {"typed with the extension", warm.getFullPathName(), "Warm", "Dark.zbp", warm.getSiblingFile ("Dark.zbp")},
+        {"nothing selected", {}, "", "Plain", presets.getChildFile ("Plain.zbp")},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        window().presetBrowser.selectPreset (c.selected.isEmpty() ? juce::String ("Init") : c.selected, false, true);
+        press (window().savePresetButton);
+        auto* box = waitForNameBox();
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->getTextEditorContents (tavrin::Dialogs::textFieldName), c.offered);
+        box->getTextEditor (tavrin::Dialogs::textFieldName)->setText (c.typed, false);
+        pressBoxButton (*box, TopBarTexts::saveButtonText);
+
+        EXPECT_TRUE (c.expected.existsAsFile());
+        EXPECT_EQ (processor->getPresetName(), c.expected.getFullPathName());
+        EXPECT_EQ (window().presetBrowser.getShownName(), c.expected.getFileNameWithoutExtension());
+        EXPECT_TRUE (window().presetBrowser.getPresetPaths().contains (c.expected.getFullPathName())) << "the saved preset is listed";
+        EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+    }
+
+    EXPECT_TRUE (questions.isEmpty());
+}
+
+TEST_F (TopBarNameEntry, ANameThatCannotNameOneFileSavesNothingAndAnExistingOneAsksFirst)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String typed;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"blanks only", "   "},
+        {"a dot", "."},
+        {"two dots", ".."},
+        {"the extension only", ".zbp"},
+        {"a path", "../Escaped"},
+        {"a line break", "Two\nLines"},
+        {"a lone surrogate, which is no UTF-8", "Bad" + juce::String::charToString ((juce::juce_wchar) 0xd800)},
+        {"too long for a file name", juce::String::repeatedString ("x", 252)},
+    };
+    const auto before = entriesOf (presetsFolder() / "Banks");
+    const auto nameBefore = processor->getPresetName();
+    const auto warmBefore = warm.loadFileAsString();
+    select (warm);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        errors.clear();
+        press (window().savePresetButton);
+        auto* box = waitForNameBox();
+        ASSERT_NE (box, nullptr);
+        box->getTextEditor (tavrin::Dialogs::textFieldName)->setText (c.typed, false);
+        pressBoxButton (*box, TopBarTexts::saveButtonText);
+
+        EXPECT_EQ (errors.size(), 1);
+        EXPECT_TRUE (errors[0].startsWith (TopBarTexts::saveErrorTitle));
+        EXPECT_EQ (entriesOf (presetsFolder() / "Banks"), before);
+        EXPECT_EQ (processor->getPresetName(), nameBefore);
+    }
+
+    EXPECT_FALSE (std::filesystem::exists (presetsFolder() / "Escaped.zbp"));
+
+    // The selected preset's own name is offered: saving it again asks before replacing it.
+    errors.clear();
+    press (window().savePresetButton);
+    auto* box = waitForNameBox();
+    ASSERT_NE (box, nullptr);
+    pressBoxButton (*box, TopBarTexts::saveButtonText);
+    ASSERT_EQ (questions.size(), 1);
+    EXPECT_TRUE (questions[0].startsWith (TopBarTexts::replaceTitle));
+    ASSERT_TRUE (pendingConfirm != nullptr);
+    processor->mixParam->setValueNotifyingHost (0.9f);
+    pendingConfirm();
+    EXPECT_EQ (processor->getPresetName(), warm.getFullPathName());
+    EXPECT_NE (warm.loadFileAsString(), warmBefore) << "replaced";
+    EXPECT_TRUE (errors.isEmpty());
+}
+
+TEST_F (TopBarNameEntry, CancelSavesNothingAndClosingTheEditorClosesTheBox)
+{
+    const auto before = entriesOf (presetsFolder() / "Banks");
+    select (warm);
+    press (window().savePresetButton);
+    auto* box = waitForNameBox();
+    ASSERT_NE (box, nullptr);
+    box->getTextEditor (tavrin::Dialogs::textFieldName)->setText ("Never", false);
+    pressBoxButton (*box, "Cancel");
+    EXPECT_EQ (entriesOf (presetsFolder() / "Banks"), before);
+
+    press (window().savePresetButton);
+    juce::Component::SafePointer<juce::Component> open (waitForNameBox());
+    ASSERT_NE (open.getComponent(), nullptr);
+    closeEditor();
+    guitest::pumpFor (50);
+    EXPECT_EQ (open.getComponent(), nullptr);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_EQ (entriesOf (presetsFolder() / "Banks"), before);
 }
 
 class TopBarRandomizer : public TopBarFixture
