@@ -302,8 +302,10 @@ protected:
     void SetUp() override
     {
         TopBarPresets::SetUp();
-        std::filesystem::create_directories (presetsFolder() / "Banks\xe0");
-        std::ofstream (presetsFolder() / "Banks\xe0" / "Hidden.zbp") << "<Quavel_SETTINGS/>\n";
+        // The byte E0 ends JUCE's measure of the name; the rest of it would overflow the text.
+        const auto badFolder = presetsFolder() / "Banks\xe0 - the user's own, with a name long enough to overflow";
+        std::filesystem::create_directories (badFolder);
+        std::ofstream (badFolder / "Hidden.zbp") << "<Quavel_SETTINGS/>\n";
         warm = makePreset (presetsFolder() / "Banks" / "Warm.zbp", 0.4f);
         window().hasDesktopSaveDialog = []
         { return false; };
@@ -338,6 +340,10 @@ TEST_F (TopBarNameEntry, TheNameBoxSavesIntoTheSelectedPresetsFolder)
         ASSERT_NE (box, nullptr);
         EXPECT_EQ (box->getTextEditorContents (tavrin::Dialogs::textFieldName), c.offered);
         box->getTextEditor (tavrin::Dialogs::textFieldName)->setText (c.typed, false);
+
+        if (&c == cases)
+            guitest::saveScreenshot (guitest::snapshot (*box), "preset-name-box");
+
         pressBoxButton (*box, TopBarTexts::saveButtonText);
 
         EXPECT_TRUE (c.expected.existsAsFile());
