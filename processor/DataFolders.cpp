@@ -1,19 +1,31 @@
 #include "DataFolders.h"
 
+#include "FolderReader.h"
 #include "StateKeys.h"
+#include "Utf8Text.h"
 
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace
 {
+/** Outside bytes as text, or empty when they are not strict UTF-8 (counted as unset). */
+juce::String textOf (const char* bytes)
+{
+    if (bytes == nullptr)
+        return {};
+
+    const auto numBytes = std::strlen (bytes);
+    return isStrictUtf8 (bytes, numBytes) ? juce::String::fromUTF8 (bytes, (int) numBytes) : juce::String();
+}
+
 juce::String environment (const char* name)
 {
-    const char* value = std::getenv (name);
-    return value != nullptr ? juce::String::fromUTF8 (value) : juce::String();
+    return textOf (std::getenv (name));
 }
 
 // The XDG rules accept only absolute paths; a value with leading blanks is not one.
@@ -30,7 +42,7 @@ juce::String passwdHome()
     passwd* result = nullptr;
 
     if (getpwuid_r (getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result != nullptr && result->pw_dir != nullptr)
-        return juce::String::fromUTF8 (result->pw_dir);
+        return textOf (result->pw_dir);
 
     return {};
 }
@@ -72,8 +84,16 @@ juce::String DataFolders::resolveLink (const juce::String& path)
     if (!juce::File::isAbsolutePath (path))
         return path;
 
+    // The link's target is read as bytes: one that is not strict UTF-8 is left to the system
+    // to follow, and the link's own path is kept.
     const juce::File folder (path);
-    return folder.isSymbolicLink() ? folder.getLinkedTarget().getFullPathName() : folder.getFullPathName();
+    const auto target = FolderReader::linkTargetOf (folder.getFullPathName());
+
+    if (target.isEmpty())
+        return folder.getFullPathName();
+
+    const auto targetPath = target.startsWithChar ('/') ? target : folder.getParentDirectory().getFullPathName() + "/" + target;
+    return juce::File (targetPath).getFullPathName();
 }
 
 juce::String DataFolders::ensureFolder (const juce::String& path)

@@ -85,8 +85,12 @@ QuavelPluginWindow::~QuavelPluginWindow()
     for (auto* label : plateLabels)
         label->setLookAndFeel (nullptr);
 
-    closeSaveDialog();
     juce::PopupMenu::dismissAllActiveMenus();
+
+    // The preset-name box saves into this window's browser: it goes with the window.
+    if (auto* box = nameEntryBox.getComponent())
+        box->exitModalState (0);
+
     deleteDismissedModalComponents();
 }
 

@@ -18,6 +18,7 @@
 #include "TavrinTopNotificationAmount.h"
 #include "ComboboxSubmenu.h"
 #include "Dialogs.h"
+#include "DesktopSaveDialog.h"
 #include "LinkLauncher.h"
 #include "DesktopTrash.h"
 #include "NotificationRecord.h"
@@ -176,9 +177,10 @@ public:
     juce::Array<tavrin::TavrinBox*> boxes;
     juce::Random random;
     SettingsStore settings;
-    std::unique_ptr<juce::FileChooser> saveChooser;
-    /** JUCE's own save dialog while it is open (none when the desktop's dialog program runs). */
-    juce::Component::SafePointer<juce::Component> saveDialog;
+    /** The desktop's save dialog while it is open. */
+    tavrin::DesktopSaveDialog saveDialog;
+    /** The preset-name box of a save without a desktop dialog, while it is open. */
+    juce::Component::SafePointer<juce::Component> nameEntryBox;
     Quavel* processor = nullptr;
     QuavelEditor* editor = nullptr;
 
@@ -215,6 +217,8 @@ public:
     void saveWindowSettings();
 
     // Seams, each set to the real thing here; tests replace them.
+    /** Whether the desktop has a save dialog program; without one a save asks for a name. */
+    std::function<bool()> hasDesktopSaveDialog = tavrin::DesktopSaveDialog::isAvailable;
     /** Shows the save dialog on initialFile and calls onChosen with the result (empty on cancel). */
     std::function<void (const juce::File& initialFile, std::function<void (const juce::File&)> onChosen)> chooseSaveFile =
         [this] (const juce::File& initialFile, std::function<void (const juce::File&)> onChosen)
@@ -239,8 +243,8 @@ public:
 
 private:
     void launchSaveChooser (const juce::File& initialFile, std::function<void (const juce::File&)> onChosen);
-    /** Closes the save dialog, if one is open, together with the questions it has open. */
-    void closeSaveDialog();
+    void askForPresetName (const juce::File& initialFile);
+    void saveUnderEnteredName (const juce::File& folder, const juce::String& typedName);
     void writePreset (const juce::File& file);
     void setImageAdjustments (float newBrightness, float newContrast);
     void setWindowScale (double scale);

@@ -1,12 +1,15 @@
 #include "QuavelPluginWindow.h"
 
 #include "ExternalAddresses.h"
+#include "FolderReader.h"
 #include "Quavel.h"
 #include "SharedData.h"
 #include "StateKeys.h"
 #include "TopBarTexts.h"
 
 #include <BinaryData.h>
+
+#include <cstring>
 
 namespace
 {
@@ -274,6 +277,14 @@ void QuavelPluginWindow::savePreset()
         initialFile = isProtected ? saveFolder.getChildFile (selected.getFileName()) : selected;
     }
 
+    // Without a desktop dialog JUCE would show its own file browser, which lists folders
+    // through a reader that overflows on names that are not UTF-8: a name is asked for instead.
+    if (!hasDesktopSaveDialog())
+    {
+        askForPresetName (initialFile);
+        return;
+    }
+
     juce::Component::SafePointer<QuavelPluginWindow> safeThis (this);
     chooseSaveFile (initialFile, [safeThis] (const juce::File& chosen)
                     {
@@ -283,32 +294,59 @@ void QuavelPluginWindow::savePreset()
 
 void QuavelPluginWindow::launchSaveChooser (const juce::File& initialFile, std::function<void (const juce::File&)> onChosen)
 {
-    saveChooser = std::make_unique<juce::FileChooser> (TopBarTexts::saveDialogTitle, initialFile, TopBarTexts::presetFilePattern, true, false, nullptr);
-    saveChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser)
-                              { onChosen (chooser.getResult()); });
+    // The dialog is a member: once the window is gone it has ended and calls nothing.
+    const auto isShown = saveDialog.launch (TopBarTexts::saveDialogTitle, initialFile, TopBarTexts::presetFilePattern, [this, onChosen = std::move (onChosen)] (const juce::File& chosen, bool wasReplyUnusable)
+                                            {
+                                                if (wasReplyUnusable)
+                                                    showErrorBox (TopBarTexts::saveErrorTitle, TopBarTexts::unusableReplyText);
+                                                else
+                                                    onChosen (chosen); });
 
-    // JUCE's own dialog, used when the desktop has no dialog program, is modal from its launch.
-    saveDialog = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+    if (!isShown)
+        askForPresetName (initialFile);
 }
 
-void QuavelPluginWindow::closeSaveDialog()
+void QuavelPluginWindow::askForPresetName (const juce::File& initialFile)
 {
-    auto& modal = *juce::ModalComponentManager::getInstance();
-    std::vector<juce::Component::SafePointer<juce::Component>> questions;
+    // The preset goes where the dialog would have opened: the folder of the selected preset
+    // (or of its copy), else the presets folder; the selected preset's name is offered.
+    const auto isFolder = initialFile.isDirectory();
+    const auto folder = isFolder ? initialFile : initialFile.getParentDirectory();
+    const auto initialName = isFolder ? juce::String() : initialFile.getFileNameWithoutExtension();
 
-    // What lies above the open dialog on the modal stack was opened by it (its overwrite and new
-    // folder questions: nothing else takes the mouse while it is modal). Deleting the dialog
-    // alone would leave them on screen, modal, blocking every later editor.
-    if (saveDialog != nullptr && saveDialog->isCurrentlyModal (false))
-        for (int i = 0; i < modal.getNumModalComponents() && modal.getModalComponent (i) != saveDialog.getComponent(); ++i)
-            questions.emplace_back (modal.getModalComponent (i));
+    if (auto* open = nameEntryBox.getComponent())
+        open->exitModalState (0);
 
-    for (auto& question : questions)
-        if (question != nullptr)
-            question->exitModalState (0);
+    juce::Component::SafePointer<QuavelPluginWindow> safeThis (this);
+    nameEntryBox = tavrin::Dialogs::enterText (this, TopBarTexts::saveDialogTitle, TopBarTexts::enterNameMessage, initialName, TopBarTexts::saveButtonText, [safeThis, folder] (const juce::String& typedName)
+                                               {
+                                                   if (auto* window = safeThis.getComponent())
+                                                       window->saveUnderEnteredName (folder, typedName); });
+}
 
-    saveChooser.reset();
+void QuavelPluginWindow::saveUnderEnteredName (const juce::File& folder, const juce::String& typedName)
+{
+    const auto hasExtension = typedName.endsWithIgnoreCase (TopBarTexts::presetExtension);
+    const auto fileName = hasExtension ? typedName : typedName + TopBarTexts::presetExtension;
+    const auto stem = fileName.dropLastCharacters ((int) std::strlen (TopBarTexts::presetExtension));
+
+    // The name becomes one file in that folder, never a path, and only as strict UTF-8.
+    if (!FolderReader::isUsableName (typedName) || !FolderReader::isUsableName (fileName) || stem.trim().isEmpty())
+    {
+        showErrorBox (TopBarTexts::saveErrorTitle, TopBarTexts::unusableNameText);
+        return;
+    }
+
+    const auto file = juce::File (folder.getFullPathName() + "/" + fileName);
+
+    if (!file.exists())
+    {
+        writePreset (file);
+        return;
+    }
+
+    confirm (TopBarTexts::replaceTitle, TopBarTexts::replaceQuestion + stem + "?", [this, file]
+             { writePreset (file); });
 }
 
 void QuavelPluginWindow::handleSaveResult (const juce::File& chosen)

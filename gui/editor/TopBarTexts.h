@@ -32,6 +32,11 @@ constexpr const char* presetExtension = ".zbp";
 constexpr const char* saveErrorTitle = "The preset could not be saved";
 constexpr const char* replaceTitle = "Replace Preset";
 constexpr const char* replaceQuestion = "A preset with this name exists already. Replace ";
+constexpr const char* unusableReplyText = "The save dialog gave a name that is not valid UTF-8 text. Please choose another name.";
+// Saving without a desktop dialog: the preset's name is asked for.
+constexpr const char* enterNameMessage = "Name of the new preset:";
+constexpr const char* saveButtonText = "Save";
+constexpr const char* unusableNameText = "A preset name must not be empty, \".\" or \"..\", hold a \"/\" or a control character, or be too long.";
 
 constexpr const char* loadErrorTitle = "The preset could not be loaded";
 constexpr const char* loadErrorText = "The file is missing, empty, damaged or not a Quavel preset, so nothing was changed: ";

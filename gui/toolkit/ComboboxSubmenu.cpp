@@ -3,8 +3,13 @@
 #include "LinkLauncher.h"
 #include "TavrinTypefaces.h"
 
+#include "Utf8Text.h"
+
 #include <algorithm>
-#include <filesystem>
+#include <chrono>
+#include <set>
+#include <string>
+#include <utility>
 
 namespace tavrin
 {
@@ -14,19 +19,23 @@ constexpr juce::uint32 nameColour = 0xFFD2D2D2;
 constexpr float nameFontHeight = 14.0f;
 constexpr int deferredRebuildMs = 1000;
 
-/** Files in natural order of their names, ignoring case (so "9" comes before "10"). */
-void sortByName (juce::Array<juce::File>& files)
+/** Entries in natural order of their names, ignoring case (so "9" comes before "10"). */
+void sortByName (std::vector<FolderReader::Entry>& entries)
 {
-    std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-                      { return a.getFileName().compareNatural (b.getFileName(), false) < 0; });
+    std::stable_sort (entries.begin(), entries.end(), [] (const FolderReader::Entry& a, const FolderReader::Entry& b)
+                      { return a.name.compareNatural (b.name, false) < 0; });
 }
 
-/** The real path of a folder (links resolved at every level), empty when it has none. */
-juce::String realPathOf (const juce::File& folder)
+/** A file name without its extension, as juce::File gives it (".zbp" keeps its dot). */
+juce::String withoutExtension (const juce::String& fileName)
 {
-    std::error_code error;
-    const auto real = std::filesystem::canonical (folder.getFullPathName().toStdString(), error);
-    return error ? juce::String() : juce::String (real.string());
+    const auto lastDot = fileName.lastIndexOfChar ('.');
+    return lastDot > 0 ? fileName.substring (0, lastDot) : fileName;
+}
+
+bool isPresetName (const juce::String& fileName)
+{
+    return fileName.endsWithIgnoreCase (ComboboxSubmenu::presetExtension);
 }
 
 /** The file name without extension of a path that need not be absolute or exist. */
@@ -35,7 +44,24 @@ juce::String nameOfPath (const juce::String& path)
     const auto fileName = path.fromLastOccurrenceOf ("/", false, false);
     return fileName.containsChar ('.') ? fileName.upToLastOccurrenceOf (".", false, false) : fileName;
 }
+
+juce::int64 nowNs()
+{
+    // The clock that file modification times are taken from.
+    return (juce::int64) std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::system_clock::now().time_since_epoch()).count();
+}
 } // namespace
+
+/** What one scan has left to spend, and the folders it has listed. */
+struct ComboboxSubmenu::Scan
+{
+    int foldersLeft = maxFoldersPerScan;
+    int presetsLeft = maxPresetsPerScan;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> listedFolders;
+    /** The root being scanned, as given and as its real path. */
+    juce::String root;
+    std::string realRoot;
+};
 
 ComboboxSubmenu::ComboboxSubmenu (FolderProvider presetsFolder)
     : revealFolder (revealWithFileManager), presetsFolderProvider (std::move (presetsFolder))
@@ -88,94 +114,210 @@ void ComboboxSubmenu::rebuildMenu (bool deferred)
     }
 
     stopTimer();
-    menu.clear();
-    presetPaths.clear();
-    nextItemId = 1;
+    const auto roots = foldersToScan();
 
-    // Every real folder is scanned once, however many links lead to it, so a link to an
-    // ancestor cannot recurse.
-    juce::StringArray visitedRealPaths;
+    if (isLastScanCurrent (roots))
+        tickCurrentItem();
+    else
+        scanFolders (roots);
+
+    tickedAtLastBuild = tickedItemId;
+    menuBuilt = true;
+}
+
+juce::StringArray ComboboxSubmenu::foldersToScan() const
+{
+    juce::StringArray roots;
 
     if (rootFolders.isEmpty())
     {
-        scanRoot (getRootFolder(), visitedRealPaths);
+        const auto root = getRootFolder();
+
+        if (root != juce::File())
+            roots.add (root.getFullPathName());
     }
     else
     {
         for (const auto& path : rootFolders)
             if (juce::File::isAbsolutePath (path))
-                scanRoot (juce::File (path), visitedRealPaths);
+                roots.add (juce::File (path).getFullPathName());
     }
+
+    return roots;
+}
+
+bool ComboboxSubmenu::isLastScanCurrent (const juce::StringArray& roots) const
+{
+    if (!hasScan || roots != scannedRoots)
+        return false;
+
+    for (const auto& folder : scannedFolders)
+    {
+        FolderReader::FolderStamp now;
+        const auto exists = FolderReader::stampFolder (folder.path, now);
+
+        if (exists != folder.exists || (exists && now != folder.stamp))
+            return false;
+
+        if (exists && folder.stamp.modifiedNs > scanStartNs - unsettledFolderNs)
+            return false;
+    }
+
+    return true;
+}
+
+void ComboboxSubmenu::tickCurrentItem()
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+    {
+        auto& item = it.getItem();
+
+        if (item.subMenu == nullptr && item.itemID >= 1 && item.itemID < nextItemId)
+            item.isTicked = item.itemID == tickedItemId;
+    }
+}
+
+void ComboboxSubmenu::scanFolders (const juce::StringArray& roots)
+{
+    ++numScans;
+    menu.clear();
+    presetPaths.clear();
+    nextItemId = 1;
+    scannedFolders.clear();
+    scannedRoots = roots;
+    scanStartNs = nowNs();
+
+    Scan scan;
+
+    for (const auto& root : roots)
+        scanRoot (root, scan);
 
     menu.addSeparator();
     menu.addItem (openFolderItemId, juce::translate (openFolderText), true, false);
-    tickedAtLastBuild = tickedItemId;
-    menuBuilt = true;
+    hasScan = true;
 }
 
-void ComboboxSubmenu::scanRoot (const juce::File& folder, juce::StringArray& visitedRealPaths)
+bool ComboboxSubmenu::rememberFolder (const juce::String& folderPath, Scan& scan)
 {
-    const auto realPath = realPathOf (folder);
+    // Every real folder is listed once, however many links lead to it, so a link to an
+    // ancestor cannot recurse. A missing root is remembered too, so that making it is seen.
+    ScannedFolder folder{folderPath, false, {}};
+    folder.exists = FolderReader::stampFolder (folderPath, folder.stamp);
 
-    if (realPath.isEmpty() || visitedRealPaths.contains (realPath) || !folder.isDirectory())
-        return;
-
-    visitedRealPaths.add (realPath);
-    addFolderToMenu (menu, folder, 1, visitedRealPaths);
-    addPresetFiles (menu, folder);
-}
-
-void ComboboxSubmenu::addFolderToMenu (juce::PopupMenu& parent, const juce::File& folder, int depth, juce::StringArray& visitedRealPaths)
-{
-    if (depth > maxScanDepth)
-        return;
-
-    auto entries = folder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::yes);
-    sortByName (entries);
-
-    for (auto entry : entries)
+    if (!folder.exists)
     {
-        if (entry.isSymbolicLink() && entry.getLinkedTarget().isDirectory())
-            entry = entry.getLinkedTarget();
+        scannedFolders.push_back (folder);
+        return false;
+    }
 
-        if (!entry.isDirectory())
+    if (scan.foldersLeft <= 0 || !scan.listedFolders.insert ({folder.stamp.device, folder.stamp.inode}).second)
+        return false;
+
+    --scan.foldersLeft;
+    scannedFolders.push_back (folder);
+    return true;
+}
+
+void ComboboxSubmenu::scanRoot (const juce::String& rootPath, Scan& scan)
+{
+    if (!rememberFolder (rootPath, scan))
+        return;
+
+    scan.root = rootPath;
+    scan.realRoot = FolderReader::realPathOf (rootPath);
+
+    if (!scan.realRoot.empty())
+        addFolderToMenu (menu, rootPath, 1, scan);
+}
+
+void ComboboxSubmenu::addFolderToMenu (juce::PopupMenu& parent, const juce::String& folderPath, int depth, Scan& scan)
+{
+    std::vector<FolderReader::Entry> folders, presets;
+
+    {
+        FolderReader reader (folderPath);
+        FolderReader::Entry entry;
+
+        while (reader.next (entry))
+        {
+            if (entry.kind == FolderReader::Kind::folder)
+                folders.push_back (entry);
+            else if (entry.kind == FolderReader::Kind::file && isPresetName (entry.name))
+                presets.push_back (entry);
+        }
+    }
+
+    if (depth > maxScanDepth)
+        folders.clear();
+
+    sortByName (folders);
+    sortByName (presets);
+
+    // Sub-folders first, each as a sub-menu, depth first; then this folder's own presets.
+    for (const auto& folder : folders)
+    {
+        auto path = folderPath + "/" + folder.name;
+
+        if (folder.isLink)
+        {
+            // A link may lead anywhere (to "/" for one): only one into this root's own tree
+            // is followed, and the folder it leads to takes its place, named from inside the
+            // root so that no text is made of the real path's other parts.
+            const auto realPath = FolderReader::realPathOf (path);
+
+            if (!FolderReader::liesWithin (realPath, scan.realRoot))
+                continue;
+
+            auto inside = realPath.substr (scan.realRoot.size());
+
+            if (scan.realRoot.back() == '/')
+                inside.insert (0, "/");
+
+            if (!isStrictUtf8 (inside.data(), inside.size()))
+                continue;
+
+            path = juce::File (scan.root + juce::String::fromUTF8 (inside.data(), (int) inside.size())).getFullPathName();
+        }
+
+        const auto name = path.fromLastOccurrenceOf ("/", false, false);
+
+        if (!excludedFolders.isEmpty() && excludedFolders.contains (name))
             continue;
 
-        if (!excludedFolders.isEmpty() && excludedFolders.contains (entry.getFileName()))
+        if (!rememberFolder (path, scan))
             continue;
 
-        if (hideEmptyFolders && entry.findChildFiles (juce::File::findFilesAndDirectories, false, presetPattern).isEmpty())
+        if (hideEmptyFolders && !hasPresetEntry (path))
             continue;
-
-        const auto realPath = realPathOf (entry);
-
-        if (realPath.isEmpty() || visitedRealPaths.contains (realPath))
-            continue;
-
-        visitedRealPaths.add (realPath);
 
         juce::PopupMenu subMenu;
-        addFolderToMenu (subMenu, entry, depth + 1, visitedRealPaths);
-        addPresetFiles (subMenu, entry);
-        parent.addSubMenu (entry.getFileName(), subMenu, true);
+        addFolderToMenu (subMenu, path, depth + 1, scan);
+        parent.addSubMenu (name, std::move (subMenu), true);
+    }
+
+    for (const auto& preset : presets)
+    {
+        // Preset ids must stay below the folder item's id.
+        if (scan.presetsLeft <= 0 || nextItemId >= openFolderItemId)
+            return;
+
+        parent.addItem (nextItemId, withoutExtension (preset.name), true, nextItemId == tickedItemId);
+        presetPaths.add (folderPath + "/" + preset.name);
+        ++nextItemId;
+        --scan.presetsLeft;
     }
 }
 
-void ComboboxSubmenu::addPresetFiles (juce::PopupMenu& target, const juce::File& folder)
+bool ComboboxSubmenu::hasPresetEntry (const juce::String& folderPath)
 {
-    auto files = folder.findChildFiles (juce::File::findFiles, false, presetPattern, juce::File::FollowSymlinks::yes);
-    sortByName (files);
+    FolderReader reader (folderPath);
+    FolderReader::Entry entry;
+    auto hasOne = false;
 
-    for (const auto& file : files)
-    {
-        // Preset ids must stay below the folder item's id.
-        if (nextItemId >= openFolderItemId)
-            return;
+    while (!hasOne && reader.next (entry))
+        hasOne = isPresetName (entry.name);
 
-        target.addItem (nextItemId, file.getFileNameWithoutExtension(), true, nextItemId == tickedItemId);
-        presetPaths.add (file.getFullPathName());
-        ++nextItemId;
-    }
+    return hasOne;
 }
 
 juce::String ComboboxSubmenu::resolvePresetPath (const juce::String& path)
@@ -329,23 +471,27 @@ void ComboboxSubmenu::showName (const juce::String& name)
 void ComboboxSubmenu::setHideEmptyFolders (bool shouldHide)
 {
     hideEmptyFolders = shouldHide;
+    hasScan = false;
 }
 
 void ComboboxSubmenu::setCustomRoot (const juce::String& folderPath)
 {
     customRoot = folderPath;
+    hasScan = false;
     rebuildMenu (false);
 }
 
 void ComboboxSubmenu::setRootFolders (const juce::StringArray& folderPaths)
 {
     rootFolders = folderPaths;
+    hasScan = false;
     rebuildMenu (false);
 }
 
 void ComboboxSubmenu::setExcludedFolders (const juce::StringArray& folderNames)
 {
     excludedFolders = folderNames;
+    hasScan = false;
     rebuildMenu (false);
 }
 

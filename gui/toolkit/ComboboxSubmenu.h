@@ -1,8 +1,11 @@
 #pragma once
 
+#include "FolderReader.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
 namespace tavrin
 {
@@ -19,6 +22,17 @@ namespace tavrin
     The presets folder comes from a function given at construction, so the toolkit needs no
     settings store of its own; the owner passes, for example, its store's presetsFolder().
 
+    Scanning reads folders through FolderReader: a file or folder whose name is not strict
+    UTF-8 is left out (its user can rename it). A link to a folder is followed only when it
+    leads into the same root's own tree, and every real folder is listed once, however many
+    links lead to it. One scan is bounded: at most maxScanDepth folder levels, maxFoldersPerScan
+    folders and maxPresetsPerScan preset files; whatever lies past a bound is left out of the
+    menu. A rescan request (a step, a selection, a menu press) reuses the last scan while
+    every folder it read still has the modification time it had then, so a step in a large
+    folder costs a few file-system calls; a folder changed less than unsettledFolderNs before
+    the scan began is read again regardless, since a change within the file system's time
+    step would leave its time as it was.
+
     Message thread only.
 */
 class ComboboxSubmenu : public juce::Component, public juce::ChangeBroadcaster, private juce::Timer
@@ -32,9 +46,17 @@ public:
     static constexpr int openFolderItemId = 99999;
     /** Scans stop descending below this many folder levels under a root. */
     static constexpr int maxScanDepth = 16;
+    /** One scan lists at most this many preset files; the ones past it are left out. */
+    static constexpr int maxPresetsPerScan = 5000;
+    /** One scan reads at most this many folders, the roots included; the ones past it are
+        left out. */
+    static constexpr int maxFoldersPerScan = 1000;
+    /** A folder whose modification time lies less than this (2 s, the coarsest step of the
+        file systems in use) before a scan's start is read again by the next rescan request. */
+    static constexpr juce::int64 unsettledFolderNs = 2000000000;
+    static constexpr const char* presetExtension = ".zbp";
     static constexpr const char* openFolderText = "Open presets folder";
     static constexpr const char* initPresetName = "Init";
-    static constexpr const char* presetPattern = "*.zbp";
 
     explicit ComboboxSubmenu (FolderProvider presetsFolder);
     ~ComboboxSubmenu() override;
@@ -49,7 +71,8 @@ public:
     void setMenuLookAndFeel (juce::LookAndFeel* newLookAndFeel);
     void setLabelFont (const juce::Font& font);
 
-    /** Rescans the folder tree now, or (deferred) clears the selection and rescans in 1000 ms. */
+    /** Rescans the folder tree now (reusing the last scan while no folder it read has
+        changed), or (deferred) clears the selection and rescans in 1000 ms. */
     void rebuildMenu (bool deferred);
 
     /** Selects a preset by its full path, or "Init" (which ticks no file). A path that names no
@@ -90,6 +113,8 @@ public:
     const juce::StringArray& getPresetPaths() const noexcept { return presetPaths; }
     int getTickedItemId() const noexcept { return tickedItemId; }
     juce::String getShownName() const { return nameLabel.getText(); }
+    /** How many times the folders have been read since construction (reused scans not counted). */
+    int getNumScans() const noexcept { return numScans; }
 
     void mouseDown (const juce::MouseEvent& event) override;
     void lookAndFeelChanged() override;
@@ -98,9 +123,24 @@ public:
 private:
     void timerCallback() override;
 
-    void scanRoot (const juce::File& folder, juce::StringArray& visitedRealPaths);
-    void addFolderToMenu (juce::PopupMenu& parent, const juce::File& folder, int depth, juce::StringArray& visitedRealPaths);
-    void addPresetFiles (juce::PopupMenu& target, const juce::File& folder);
+    struct Scan;
+
+    /** A folder that the last scan read (or found missing), with its stamp of that time. */
+    struct ScannedFolder
+    {
+        juce::String path;
+        bool exists = false;
+        FolderReader::FolderStamp stamp;
+    };
+
+    juce::StringArray foldersToScan() const;
+    bool isLastScanCurrent (const juce::StringArray& roots) const;
+    void scanFolders (const juce::StringArray& roots);
+    void tickCurrentItem();
+    void scanRoot (const juce::String& rootPath, Scan& scan);
+    void addFolderToMenu (juce::PopupMenu& parent, const juce::String& folderPath, int depth, Scan& scan);
+    static bool hasPresetEntry (const juce::String& folderPath);
+    bool rememberFolder (const juce::String& folderPath, Scan& scan);
     void selectByStep (int direction);
     /** Ticks and shows a chosen preset and announces it. */
     void choose (int itemId);
@@ -123,6 +163,11 @@ private:
     int nextItemId = 1;
     int tickedItemId = 0;
     int tickedAtLastBuild = 0;
+    bool hasScan = false;
+    juce::StringArray scannedRoots;
+    std::vector<ScannedFolder> scannedFolders;
+    juce::int64 scanStartNs = 0;
+    int numScans = 0;
 
     /** What was ticked and shown before the first choice the owner has not answered yet. */
     struct Selection

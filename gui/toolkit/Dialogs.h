@@ -6,7 +6,7 @@
 
 namespace tavrin
 {
-/** The confirmation dialog. Message thread only. */
+/** The confirmation and text-entry dialogs. Message thread only. */
 class Dialogs
 {
 public:
@@ -16,5 +16,19 @@ public:
         parent still exists; Cancel or closing the box calls nothing.
     */
     static void confirm (juce::Component* parent, const juce::String& title, const juce::String& message, std::function<void()> onConfirm);
+
+    /**
+        Shows a box (a JUCE AlertWindow, centred on parent) with a message, one line of text to
+        edit, starting as initialText, an okText button (also the return key) and "Cancel" (also
+        escape), and returns at once. okText calls onEntered once with the text as it then
+        stands, but only while parent still exists; Cancel or closing the box calls nothing.
+        Returns the box, which its owner may end with exitModalState (0) (it then deletes itself).
+    */
+    static juce::Component::SafePointer<juce::Component> enterText (juce::Component* parent, const juce::String& title, const juce::String& message,
+                                                                    const juce::String& initialText, const juce::String& okText,
+                                                                    std::function<void (const juce::String&)> onEntered);
+
+    /** The component ID of enterText's text field. */
+    static constexpr const char* textFieldName = "text";
 };
 } // namespace tavrin

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -390,6 +391,146 @@ TEST_F (PresetBrowser, FolderItemRevealsTheRootAndKeepsTheSelection)
     pumpMessages();
     EXPECT_EQ (browser.getSelectedFilePath(), pathOf ("x/9.zbp"));
     EXPECT_EQ (changes.count, 1);
+}
+
+TEST_F (PresetBrowser, NamesThatAreNotUtf8AreLeftOut)
+{
+    // Bytes that JUCE's strings overflow on: a lead byte with nothing after it, C0 before a
+    // letter, a lone continuation byte, and two overlong forms of "/".
+    const std::string badBytes[] = {"\xe0", "\xc0\x41", "\x80", "\xc0\xaf", "\xe0\x80\xaf"};
+
+    for (const auto& bad : badBytes)
+    {
+        writePreset (root / ("Voil" + bad + " - my favourite.zbp"));
+        writePreset (root / ("readme" + bad + ".txt"));
+        writePreset (root / ("Dossier" + bad) / "Inside.zbp");
+        writePreset (root / "Good" / ("Take" + bad + ".zbp"));
+        fs::create_directory_symlink (root / "Good", root / ("Link" + bad));
+    }
+
+    writePreset (root / "Good" / "Fine.zbp");
+    writePreset (root / "Voil\xc3\xa0.zbp"); // "Voilà" in UTF-8
+    // A well-named link into a badly named folder: the folder's name would be shown.
+    fs::create_directory_symlink (root / "Dossier\xe0", root / "Alias");
+
+    browser.selectPreset (pathOf ("Good/Fine.zbp"), false, true);
+
+    EXPECT_EQ (outlineOf (browser.getMenu()), juce::String::fromUTF8 ("[Good Fine#1 ] Voil\xc3\xa0#2 - Open presets folder#99999"));
+    const juce::StringArray expected{pathOf ("Good/Fine.zbp"), juce::String::fromUTF8 ((root / "Voil\xc3\xa0.zbp").c_str())};
+    EXPECT_EQ (browser.getPresetPaths(), expected);
+    EXPECT_EQ (browser.getShownName(), "Fine");
+}
+
+TEST_F (PresetBrowser, LinksLeadingOutOfTheTreeAreNotFollowed)
+{
+    // A folder of the test's own outside the presets tree, larger than the tree itself.
+    const auto outside = data.get() / "outside";
+
+    for (int i = 0; i < 50; ++i)
+        writePreset (outside / ("bank " + std::to_string (i)) / "Far.zbp");
+
+    writePreset (root / "x" / "9.zbp");
+    writePreset (root / "A.zbp");
+    fs::create_directory_symlink ("/", root / "everything");
+    fs::create_directory_symlink (outside, root / "elsewhere");
+    fs::create_directory_symlink ("../../../outside", root / "x" / "relative");
+    fs::create_directory_symlink ("../x", root / "x" / "inside"); // leads back into the tree: followed once
+    writePreset (root / "y" / "1.zbp");
+    fs::create_directory_symlink ("../y", root / "x" / "to y");
+
+    browser.rebuildMenu (false);
+
+    EXPECT_EQ (outlineOf (browser.getMenu()), "[x [y 1#1 ] 9#2 ] A#3 - Open presets folder#99999");
+    const juce::StringArray expected{pathOf ("y/1.zbp"), pathOf ("x/9.zbp"), pathOf ("A.zbp")};
+    EXPECT_EQ (browser.getPresetPaths(), expected) << "a link inside the tree becomes the folder it leads to, once";
+}
+
+/** Counts the sub-menus of a menu, at every depth. */
+int countSubMenus (const juce::PopupMenu& menu)
+{
+    int count = 0;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        count += it.getItem().subMenu != nullptr ? 1 : 0;
+
+    return count;
+}
+
+TEST_F (PresetBrowser, OneScanListsAtMostItsBoundOfFoldersAndPresets)
+{
+    // More of both than one scan takes: every folder holds six presets.
+    constexpr int numFolders = tavrin::ComboboxSubmenu::maxFoldersPerScan + 100;
+    constexpr int presetsPerFolder = 6;
+    static_assert ((tavrin::ComboboxSubmenu::maxFoldersPerScan - 1) * presetsPerFolder > tavrin::ComboboxSubmenu::maxPresetsPerScan);
+
+    for (int folder = 0; folder < numFolders; ++folder)
+    {
+        const auto folderPath = root / ("bank " + std::to_string (folder));
+        fs::create_directories (folderPath);
+
+        for (int preset = 0; preset < presetsPerFolder; ++preset)
+            std::ofstream (folderPath / ("p" + std::to_string (preset) + ".zbp"));
+    }
+
+    browser.rebuildMenu (false);
+
+    // The root is one of the folders read.
+    EXPECT_EQ (countSubMenus (browser.getMenu()), tavrin::ComboboxSubmenu::maxFoldersPerScan - 1);
+    ASSERT_EQ (browser.getPresetPaths().size(), tavrin::ComboboxSubmenu::maxPresetsPerScan);
+    EXPECT_EQ (browser.getPresetPaths()[0], pathOf ("bank 0/p0.zbp")) << "the first folders in name order are the ones listed";
+    EXPECT_EQ (browser.getPresetPaths()[presetsPerFolder], pathOf ("bank 1/p0.zbp"));
+
+    browser.selectPreset ("Init", false, false);
+    browser.selectPrevious();
+    EXPECT_EQ (browser.getTickedItemId(), tavrin::ComboboxSubmenu::maxPresetsPerScan) << "stepping wraps at the last listed preset";
+}
+
+/** Moves a folder's modification time an hour back, as if it had been left alone since. */
+void settle (const fs::path& folder)
+{
+    fs::last_write_time (folder, fs::file_time_type::clock::now() - std::chrono::hours (1));
+}
+
+TEST_F (PresetBrowser, StepsReuseTheScanWhileNoFolderItReadHasChanged)
+{
+    const auto big = root / "Big";
+    fs::create_directories (big);
+
+    for (int i = 0; i < 10000; ++i)
+        std::ofstream (big / ("Preset " + std::to_string (i) + ".zbp"));
+
+    browser.selectPreset ("Init", false, true);
+    const auto firstScans = browser.getNumScans();
+    browser.selectNext();
+    EXPECT_EQ (browser.getNumScans(), firstScans + 1) << "folders changed just before a scan are read again";
+
+    settle (root);
+    settle (big);
+    browser.selectNext();
+    const auto settledScans = browser.getNumScans();
+    EXPECT_EQ (settledScans, firstScans + 2) << "their times moved, so they are read again";
+
+    for (int step = 0; step < 20; ++step)
+        browser.selectNext();
+
+    for (int step = 0; step < 5; ++step)
+        browser.selectPrevious();
+
+    EXPECT_EQ (browser.getNumScans(), settledScans) << "nothing changed: every step reuses the scan";
+    // Two steps before the loop, then 20 on and 5 back; ids count from 1, "Preset 0" first.
+    constexpr int expectedId = 2 + 20 - 5;
+    const auto expectedName = "Preset " + juce::String (expectedId - 1);
+    EXPECT_EQ (browser.getTickedItemId(), expectedId);
+    EXPECT_EQ (browser.getSelectedFilePath(), juce::String ((big / (expectedName + ".zbp").toStdString()).string()));
+    EXPECT_EQ (browser.getShownName(), expectedName);
+    const auto menu = outlineOf (browser.getMenu());
+    EXPECT_TRUE (menu.contains (expectedName + "#" + juce::String (expectedId) + "+")) << "the reused menu ticks the new preset";
+    EXPECT_EQ (menu.indexOf ("+"), menu.lastIndexOf ("+")) << "and no other";
+
+    fs::remove (big / "Preset 0.zbp");
+    browser.selectNext();
+    EXPECT_EQ (browser.getNumScans(), settledScans + 1) << "a folder that changed is read again";
+    EXPECT_EQ (browser.getPresetPaths()[0], juce::String ((big / "Preset 1.zbp").string()));
 }
 
 TEST_F (PresetBrowser, MissingRootGivesOnlyTheFolderItem)

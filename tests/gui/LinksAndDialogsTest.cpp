@@ -1,8 +1,15 @@
+#include "DesktopSaveDialog.h"
 #include "Dialogs.h"
 #include "GuiTestSupport.h"
+#include "ScopedEnvironment.h"
+#include "TempDataFolder.h"
 #include "LinkLauncher.h"
 #include "NotificationList.h"
 #include "TavrinLookAndFeel.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace
 {
@@ -188,4 +195,146 @@ TEST (Dialogs, ConfirmDoesNothingOnceItsWindowIsGone)
 
     ASSERT_TRUE (guitest::closeAlertWindow (1));
     EXPECT_EQ (calls, 0);
+}
+
+namespace
+{
+/** A stand-in for zenity, alone on PATH: it writes its arguments, one a line, to a file, then
+    answers with the bytes of another file and the exit code of a third (or sleeps when that
+    reads "sleep"), so a test decides the reply byte by byte. */
+class FakeDialogProgram
+{
+public:
+    FakeDialogProgram()
+        : bin (data.get() / "bin"), path ("PATH", bin.c_str()), kde ("KDE_FULL_SESSION", nullptr)
+    {
+        std::filesystem::create_directories (bin);
+        const auto script = bin / "zenity";
+        std::ofstream (script) << "#!/bin/sh\n"
+                               << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << file ("arguments") << "'\n"
+                               << "code=$(/bin/cat '" << file ("code") << "')\n"
+                               << "[ \"$code\" = sleep ] && exec /bin/sleep 60\n"
+                               << "/bin/cat '" << file ("reply") << "'\n"
+                               << "exit $code\n";
+        std::filesystem::permissions (script, std::filesystem::perms::owner_all);
+    }
+
+    void answer (const std::string& reply, const std::string& exitCode)
+    {
+        std::ofstream (file ("reply"), std::ios::binary) << reply;
+        std::ofstream (file ("code")) << exitCode;
+    }
+
+    juce::StringArray arguments() const
+    {
+        juce::StringArray lines;
+        lines.addLines (juce::File (file ("arguments")).loadFileAsString());
+        lines.removeEmptyStrings();
+        return lines;
+    }
+
+    std::string folder() const { return data.get().string(); }
+
+private:
+    std::string file (const char* name) const { return (data.get() / name).string(); }
+
+    TempDataFolder data;
+    std::filesystem::path bin;
+    ScopedEnvironment path, kde;
+};
+} // namespace
+
+TEST (DesktopSaveDialog, TheProgramsReplyCountsOnlyAsOneAbsolutePathInStrictUtf8)
+{
+    FakeDialogProgram program;
+    ASSERT_TRUE (tavrin::DesktopSaveDialog::isAvailable());
+    const auto folder = program.folder();
+
+    struct Case
+    {
+        const char* what;
+        std::string reply, exitCode;
+        std::string expected; // empty: no file
+        bool isUnusable;
+    };
+    const Case cases[] = {
+        {"a path", folder + "/Bright.zbp\n", "0", folder + "/Bright.zbp", false},
+        {"a path without the newline", folder + "/Dark", "0", folder + "/Dark", false},
+        {"a byte E0", folder + "/Br\xe0ght.zbp\n", "0", "", true},
+        {"an overlong slash", folder + "/a\xc0\xaf..\xc0\xaf" + "b.zbp\n", "0", "", true},
+        {"a relative path", "Bright.zbp\n", "0", "", true},
+        {"two lines", folder + "/a.zbp\n" + folder + "/b.zbp\n", "0", "", true},
+        {"cancelled", "", "1", "", false},
+        {"an error after a reply", folder + "/Bright.zbp\n", "255", "", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        program.answer (c.reply, c.exitCode);
+        tavrin::DesktopSaveDialog dialog;
+        int calls = 0;
+        juce::File chosen ("/not/called");
+        bool isUnusable = false;
+
+        ASSERT_TRUE (dialog.launch ("Save Preset", juce::File (folder + "/Warm.zbp"), "*.zbp", [&] (const juce::File& file, bool wasReplyUnusable)
+                                    {
+                                        ++calls;
+                                        chosen = file;
+                                        isUnusable = wasReplyUnusable; }));
+        ASSERT_TRUE (guitest::pumpUntil ([&calls]
+                                         { return calls > 0; },
+                                         30000));
+        guitest::pumpFor (tavrin::DesktopSaveDialog::pollMs * 2);
+
+        EXPECT_EQ (calls, 1);
+        EXPECT_EQ (chosen.getFullPathName(), juce::String (c.expected));
+        EXPECT_EQ (isUnusable, c.isUnusable);
+        EXPECT_FALSE (dialog.isShowing());
+    }
+
+    const juce::StringArray expected{"--file-selection", "--save", "--confirm-overwrite", "--title=Save Preset", "--file-filter=*.zbp", juce::String ("--filename=" + folder + "/Warm.zbp")};
+    EXPECT_EQ (program.arguments(), expected) << "no shell, the starting file given whole";
+}
+
+TEST (DesktopSaveDialog, EndsTheProgramAndCallsNothingWhenDestroyedOrLaunchedAgain)
+{
+    FakeDialogProgram program;
+    program.answer ("", "sleep");
+    int calls = 0;
+    const auto count = [&calls] (const juce::File&, bool)
+    { ++calls; };
+
+    {
+        tavrin::DesktopSaveDialog dialog;
+        ASSERT_TRUE (dialog.launch ("Save Preset", juce::File (program.folder()), "*.zbp", count));
+        EXPECT_TRUE (dialog.isShowing());
+        guitest::pumpFor (tavrin::DesktopSaveDialog::pollMs * 2);
+
+        program.answer (program.folder() + "/Again.zbp\n", "0");
+        ASSERT_TRUE (dialog.launch ("Save Preset", juce::File (program.folder()), "*.zbp", count));
+        ASSERT_TRUE (guitest::pumpUntil ([&calls]
+                                         { return calls > 0; },
+                                         30000));
+        EXPECT_EQ (calls, 1) << "only the second dialog answers";
+        EXPECT_TRUE (program.arguments().contains ("--filename=" + juce::String (program.folder()) + "/")) << "a folder is opened with no name filled in";
+
+        program.answer ("", "sleep");
+        ASSERT_TRUE (dialog.launch ("Save Preset", juce::File (program.folder()), "*.zbp", count));
+        guitest::pumpFor (tavrin::DesktopSaveDialog::pollMs * 2);
+    }
+
+    guitest::pumpFor (tavrin::DesktopSaveDialog::pollMs * 3);
+    EXPECT_EQ (calls, 1);
+}
+
+TEST (DesktopSaveDialog, WithoutEitherProgramOnPathNoneIsAvailable)
+{
+    TempDataFolder data;
+    const ScopedEnvironment path ("PATH", data.get().c_str());
+    EXPECT_FALSE (tavrin::DesktopSaveDialog::isAvailable());
+
+    tavrin::DesktopSaveDialog dialog;
+    EXPECT_FALSE (dialog.launch ("Save Preset", juce::File (data.get().string()), "*.zbp", [] (const juce::File&, bool) {}));
+    EXPECT_FALSE (dialog.isShowing());
 }

@@ -3,6 +3,8 @@
 #include "DesktopTrash.h"
 
 #include <cmath>
+#include <set>
+#include <string>
 
 namespace
 {
@@ -348,97 +350,188 @@ TEST_F (TopBarPresets, TheRealConfirmationBoxDeletesOnOkOnly)
 
 namespace
 {
-/** The desktop's save dialog of the window, once it is on screen and modal. */
-juce::FileChooserDialogBox* findSaveDialog()
+/** The box that asks for a preset's name, once it is on screen (generous: the suite runs in
+    parallel and under sanitizers). */
+juce::AlertWindow* waitForNameBox()
 {
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)))
-            return box;
-
-    return nullptr;
+    guitest::pumpUntil ([]
+                        {
+                            auto* box = guitest::currentAlertWindow();
+                            return box != nullptr && box->isShowing(); },
+                        30000);
+    return guitest::currentAlertWindow();
 }
 
-/** A button of a component's subtree by its text. */
-juce::Button* findButton (juce::Component& parent, const juce::String& text)
+/** Clicks a button of an alert box by its text, as the user does, and waits for the box to go. */
+void pressBoxButton (juce::AlertWindow& box, const juce::String& text)
 {
-    for (auto* c : parent.getChildren())
-    {
-        if (auto* button = dynamic_cast<juce::Button*> (c); button != nullptr && button->getButtonText() == text)
-            return button;
+    juce::Component::SafePointer<juce::AlertWindow> safeBox (&box);
 
-        if (auto* found = findButton (*c, text))
-            return found;
+    for (auto* child : box.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
+        {
+            button->triggerClick();
+            break;
+        }
     }
 
-    return nullptr;
+    guitest::pumpUntil ([&safeBox]
+                        { return safeBox == nullptr; },
+                        30000);
+    guitest::pumpFor (20);
+}
+
+/** The names of a folder's entries, as bytes. */
+std::set<std::string> entriesOf (const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+
+    for (const auto& entry : std::filesystem::directory_iterator (folder))
+        names.insert (entry.path().filename().string());
+
+    return names;
 }
 } // namespace
 
-TEST_F (TopBarPresets, ClosingTheEditorWhileTheSaveDialogIsOpenTakesTheDialogAlongAndWritesNothing)
+/** Saving on a desktop without a save dialog program, in a tree that JUCE's own file browser
+    could not list: a folder beside the selected preset's has a name that is not UTF-8. */
+class TopBarNameEntry : public TopBarPresets
 {
-    const auto before = first.loadFileAsString();
-    const auto presetsBefore = juce::File (presetsFolder().string()).findChildFiles (juce::File::findFilesAndDirectories, true).size();
+protected:
+    void SetUp() override
+    {
+        TopBarPresets::SetUp();
+        // The byte E0 ends JUCE's measure of the name; the rest of it would overflow the text.
+        const auto badFolder = presetsFolder() / "Banks\xe0 - the user's own, with a name long enough to overflow";
+        std::filesystem::create_directories (badFolder);
+        std::ofstream (badFolder / "Hidden.zbp") << "<Quavel_SETTINGS/>\n";
+        warm = makePreset (presetsFolder() / "Banks" / "Warm.zbp", 0.4f);
+        window().hasDesktopSaveDialog = []
+        { return false; };
+    }
 
+    juce::File warm;
+};
+
+TEST_F (TopBarNameEntry, TheNameBoxSavesIntoTheSelectedPresetsFolder)
+{
     struct Case
     {
         const char* what;
-        bool asksToOverwrite; // the dialog's Save pressed on the existing file, so its question is up
+        juce::String selected; // empty: "Init"
+        const char* offered;
+        const char* typed;
+        juce::File expected;
     };
-    const Case cases[] = {{"the dialog alone", false}, {"with its overwrite question", true}};
+    const juce::File presets (presetsFolder().string());
+    const Case cases[] = {
+        {"a preset in a sub-folder", warm.getFullPathName(), "Warm", "Bright", warm.getSiblingFile ("Bright.zbp")},
+        {"typed with the extension", warm.getFullPathName(), "Warm", "Dark.zbp", warm.getSiblingFile ("Dark.zbp")},
+        {"nothing selected", {}, "", "Plain", presets.getChildFile ("Plain.zbp")},
+    };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        // The editor as the host opens it: the real dialog, no seams.
-        closeEditor();
-        openEditor();
-        pumpMessages (60);
-        select (first);
-        processor->setPresetName (first.getFullPathName());
-        processor->mixParam->setValueNotifyingHost (0.9f);
-
+        window().presetBrowser.selectPreset (c.selected.isEmpty() ? juce::String ("Init") : c.selected, false, true);
         press (window().savePresetButton);
-        ASSERT_TRUE (guitest::pumpUntil ([]
-                                         { auto* box = findSaveDialog();
-                                           return box != nullptr && box->isShowing() && box->isCurrentlyModal(); },
-                                         10000));
+        auto* box = waitForNameBox();
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->getTextEditorContents (tavrin::Dialogs::textFieldName), c.offered);
+        box->getTextEditor (tavrin::Dialogs::textFieldName)->setText (c.typed, false);
 
-        if (c.asksToOverwrite)
-        {
-            auto* save = findButton (*findSaveDialog(), "Save");
-            ASSERT_NE (save, nullptr);
-            save->triggerClick();
-            ASSERT_TRUE (guitest::pumpUntil ([]
-                                             { auto* modal = juce::Component::getCurrentlyModalComponent();
-                                               return dynamic_cast<juce::AlertWindow*> (modal) != nullptr && modal->isShowing(); },
-                                             10000));
-        }
+        if (&c == cases)
+            guitest::saveScreenshot (guitest::snapshot (*box), "preset-name-box");
 
-        closeEditor();
-        EXPECT_TRUE (guitest::pumpUntil ([]
-                                         { return findSaveDialog() == nullptr && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; },
-                                         10000))
-            << "modal components left: " << juce::ModalComponentManager::getInstance()->getNumModalComponents();
-        openEditor();
-        pumpMessages (20);
-        EXPECT_FALSE (editor->isCurrentlyBlockedByAnotherModalComponent()) << "the next editor takes the mouse";
+        pressBoxButton (*box, TopBarTexts::saveButtonText);
 
-        EXPECT_EQ (first.loadFileAsString(), before) << "nothing was saved";
-        EXPECT_EQ (processor->getPresetName(), first.getFullPathName());
-        EXPECT_EQ (juce::File (presetsFolder().string()).findChildFiles (juce::File::findFilesAndDirectories, true).size(), presetsBefore + 1)
-            << "only the save folder is new";
+        EXPECT_TRUE (c.expected.existsAsFile());
+        EXPECT_EQ (processor->getPresetName(), c.expected.getFullPathName());
+        EXPECT_EQ (window().presetBrowser.getShownName(), c.expected.getFileNameWithoutExtension());
+        EXPECT_TRUE (window().presetBrowser.getPresetPaths().contains (c.expected.getFullPathName())) << "the saved preset is listed";
+        EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
     }
 
-    // The next editor saves as before.
-    openEditor();
-    pumpMessages (60);
-    replaceSeams();
+    EXPECT_TRUE (questions.isEmpty());
+}
+
+TEST_F (TopBarNameEntry, ANameThatCannotNameOneFileSavesNothingAndAnExistingOneAsksFirst)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String typed;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"blanks only", "   "},
+        {"a dot", "."},
+        {"two dots", ".."},
+        {"the extension only", ".zbp"},
+        {"a path", "../Escaped"},
+        {"a line break", "Two\nLines"},
+        {"a lone surrogate, which is no UTF-8", "Bad" + juce::String::charToString ((juce::juce_wchar) 0xd800)},
+        {"too long for a file name", juce::String::repeatedString ("x", 252)},
+    };
+    const auto before = entriesOf (presetsFolder() / "Banks");
+    const auto nameBefore = processor->getPresetName();
+    const auto warmBefore = warm.loadFileAsString();
+    select (warm);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        errors.clear();
+        press (window().savePresetButton);
+        auto* box = waitForNameBox();
+        ASSERT_NE (box, nullptr);
+        box->getTextEditor (tavrin::Dialogs::textFieldName)->setText (c.typed, false);
+        pressBoxButton (*box, TopBarTexts::saveButtonText);
+
+        EXPECT_EQ (errors.size(), 1);
+        EXPECT_TRUE (errors[0].startsWith (TopBarTexts::saveErrorTitle));
+        EXPECT_EQ (entriesOf (presetsFolder() / "Banks"), before);
+        EXPECT_EQ (processor->getPresetName(), nameBefore);
+    }
+
+    EXPECT_FALSE (std::filesystem::exists (presetsFolder() / "Escaped.zbp"));
+
+    // The selected preset's own name is offered: saving it again asks before replacing it.
+    errors.clear();
     press (window().savePresetButton);
-    ASSERT_TRUE (pendingChoice != nullptr);
-    pendingChoice (second);
-    EXPECT_EQ (processor->getPresetName(), second.getFullPathName());
+    auto* box = waitForNameBox();
+    ASSERT_NE (box, nullptr);
+    pressBoxButton (*box, TopBarTexts::saveButtonText);
+    ASSERT_EQ (questions.size(), 1);
+    EXPECT_TRUE (questions[0].startsWith (TopBarTexts::replaceTitle));
+    ASSERT_TRUE (pendingConfirm != nullptr);
+    processor->mixParam->setValueNotifyingHost (0.9f);
+    pendingConfirm();
+    EXPECT_EQ (processor->getPresetName(), warm.getFullPathName());
+    EXPECT_NE (warm.loadFileAsString(), warmBefore) << "replaced";
+    EXPECT_TRUE (errors.isEmpty());
+}
+
+TEST_F (TopBarNameEntry, CancelSavesNothingAndClosingTheEditorClosesTheBox)
+{
+    const auto before = entriesOf (presetsFolder() / "Banks");
+    select (warm);
+    press (window().savePresetButton);
+    auto* box = waitForNameBox();
+    ASSERT_NE (box, nullptr);
+    box->getTextEditor (tavrin::Dialogs::textFieldName)->setText ("Never", false);
+    pressBoxButton (*box, "Cancel");
+    EXPECT_EQ (entriesOf (presetsFolder() / "Banks"), before);
+
+    press (window().savePresetButton);
+    juce::Component::SafePointer<juce::Component> open (waitForNameBox());
+    ASSERT_NE (open.getComponent(), nullptr);
+    closeEditor();
+    guitest::pumpFor (50);
+    EXPECT_EQ (open.getComponent(), nullptr);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_EQ (entriesOf (presetsFolder() / "Banks"), before);
 }
 
 TEST_F (TopBarPresets, ASaveDialogAnswerThatArrivesAfterTheEditorClosedDoesNothing)

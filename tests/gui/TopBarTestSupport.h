@@ -41,6 +41,8 @@ protected:
     void replaceSeams()
     {
         auto& w = window();
+        w.hasDesktopSaveDialog = []
+        { return true; };
         w.chooseSaveFile = [this] (const juce::File& initialFile, std::function<void (const juce::File&)> onChosen)
         {
             dialogInitialFile = initialFile;

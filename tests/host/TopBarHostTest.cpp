@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -58,9 +61,7 @@ protected:
     {
         std::string error;
         ASSERT_TRUE (usePersistentPrivateDisplay (error)) << error;
-        const auto presets = dataFolder.get() / "Zembrot" / "Presets" / "Quavel";
-        writePreset (presets / "Alpha.zbp", 0.2f, 0.3f);
-        writePreset (presets / "Beta.zbp", 0.7f, 0.9f);
+        makePresets (dataFolder.get() / "Zembrot" / "Presets" / "Quavel");
 
         plugin = loadPlugin();
         ASSERT_NE (plugin, nullptr);
@@ -83,40 +84,57 @@ protected:
         return (folder / name).string();
     }
 
-    std::unique_ptr<Vst2Plugin> plugin;
-    std::unique_ptr<EditorSession> session;
-};
+    /** The presets on disk before the plug-in is loaded. */
+    virtual void makePresets (const std::filesystem::path& presets)
+    {
+        writePreset (presets / "Alpha.zbp", 0.2f, 0.3f);
+        writePreset (presets / "Beta.zbp", 0.7f, 0.9f);
+    }
 
-TEST_F (TopBarHost, NextAndPreviousLoadThePresetsWhichTheHostAndThePresetNameShow)
-{
     struct Step
     {
         const char* what;
         int x, y;
         float mix, input;
     };
-    const Step steps[] = {
-        {"next from the start: the first file", nextX, nextY, 0.2f, 0.3f},
-        {"next", nextX, nextY, 0.7f, 0.9f},
-        {"next wraps to the first", nextX, nextY, 0.2f, 0.3f},
-        {"previous wraps to the last", prevX, prevY, 0.7f, 0.9f},
-        {"previous", prevX, prevY, 0.2f, 0.3f},
-    };
 
-    auto shown = session->capture();
-
-    for (const auto& s : steps)
+    /** Clicks each step's button and checks the preset it loads, by its values; afterEach
+        checks more after every step. */
+    void checkSteps (const std::vector<Step>& steps, const std::function<void()>& afterEach = {})
     {
-        SCOPED_TRACE (s.what);
-        ASSERT_TRUE (session->click (s.x, s.y)) << session->error();
-        ASSERT_TRUE (session->pumpFor (250)) << session->error();
-        EXPECT_NEAR (plugin->getParameter (HostIndex::mix), s.mix, 1e-4);
-        EXPECT_NEAR (plugin->getParameter (HostIndex::input), s.input, 1e-4);
+        for (const auto& s : steps)
+        {
+            SCOPED_TRACE (s.what);
+            ASSERT_TRUE (session->click (s.x, s.y)) << session->error();
+            ASSERT_TRUE (session->pumpFor (250)) << session->error();
+            EXPECT_NEAR (plugin->getParameter (HostIndex::mix), s.mix, 1e-4);
+            EXPECT_NEAR (plugin->getParameter (HostIndex::input), s.input, 1e-4);
 
-        const auto now = session->capture();
-        EXPECT_GT (changedPixels (shown, now, nameX, nameY, nameW, nameH), 20) << "the preset's name changes";
-        shown = now;
+            if (afterEach)
+                afterEach();
+        }
     }
+
+    std::unique_ptr<Vst2Plugin> plugin;
+    std::unique_ptr<EditorSession> session;
+};
+
+TEST_F (TopBarHost, NextAndPreviousLoadThePresetsWhichTheHostAndThePresetNameShow)
+{
+    auto shown = session->capture();
+    checkSteps ({
+                    {"next from the start: the first file", nextX, nextY, 0.2f, 0.3f},
+                    {"next", nextX, nextY, 0.7f, 0.9f},
+                    {"next wraps to the first", nextX, nextY, 0.2f, 0.3f},
+                    {"previous wraps to the last", prevX, prevY, 0.7f, 0.9f},
+                    {"previous", prevX, prevY, 0.2f, 0.3f},
+                },
+                [&]
+                {
+                    const auto now = session->capture();
+                    EXPECT_GT (changedPixels (shown, now, nameX, nameY, nameW, nameH), 20) << "the preset's name changes";
+                    shown = now;
+                });
 }
 
 TEST_F (TopBarHost, TheRandomizerSendsKnobValuesWithoutGestures)
@@ -167,4 +185,59 @@ TEST_F (TopBarHost, TheTopBarWithThePresetMenuOpenIsCaptured)
     ASSERT_TRUE (session->key ("Escape")) << session->error();
     ASSERT_TRUE (session->pumpFor (300)) << session->error();
     EXPECT_NEAR (plugin->getParameter (HostIndex::mix), 0.2f, 1e-4) << "dismissing the menu loads nothing";
+}
+
+/** The same on a presets tree that no name, link or size may break: names that are not UTF-8
+    (a preset, a readme, a folder, a preset inside a good folder), a link to "/" and one to a
+    large folder outside the tree. Only the three good presets are stepped through. */
+class TopBarHostHostileTree : public TopBarHost
+{
+protected:
+    void makePresets (const std::filesystem::path& presets) override
+    {
+        TopBarHost::makePresets (presets);
+        writePreset (presets / "Banks" / "Gamma.zbp", 0.5f, 0.1f);
+
+        // Bytes that JUCE's strings overflow on: a lead byte with nothing after it, C0 before a
+        // letter, a lone continuation byte and two overlong forms of "/".
+        for (const std::string bad : {"\xe0", "\xc0\x41", "\x80", "\xc0\xaf", "\xe0\x80\xaf"})
+        {
+            writePreset (presets / ("Voil" + bad + " - my favourite.zbp"), leftOut, leftOut);
+            std::ofstream (presets / ("readme" + bad + ".txt")) << "read me\n";
+            writePreset (presets / ("Dossier" + bad) / "Inside.zbp", leftOut, leftOut);
+            writePreset (presets / "Banks" / ("Take" + bad + ".zbp"), leftOut, leftOut);
+        }
+
+        const auto outside = dataFolder.get() / "outside";
+
+        for (int bank = 0; bank < 30; ++bank)
+            for (int preset = 0; preset < 10; ++preset)
+                writePreset (outside / ("bank " + std::to_string (bank)) / ("p" + std::to_string (preset) + ".zbp"), leftOut, leftOut);
+
+        std::filesystem::create_directory_symlink (outside, presets / "elsewhere");
+        std::filesystem::create_directory_symlink ("/", presets / "everything");
+    }
+
+    /** The values of every preset that must not be listed. */
+    static constexpr float leftOut = 0.95f;
+};
+
+TEST_F (TopBarHostHostileTree, TheEditorOpensAndStepsThroughTheGoodPresetsOnly)
+{
+    // Sub-folders first: Banks/Gamma, then Alpha and Beta.
+    checkSteps ({
+        {"next from the start: the first file", nextX, nextY, 0.5f, 0.1f},
+        {"next", nextX, nextY, 0.2f, 0.3f},
+        {"next", nextX, nextY, 0.7f, 0.9f},
+        {"next wraps to the first", nextX, nextY, 0.5f, 0.1f},
+        {"previous wraps to the last", prevX, prevY, 0.7f, 0.9f},
+        {"previous", prevX, prevY, 0.2f, 0.3f},
+    });
+
+    ASSERT_TRUE (session->click (browserX, browserY)) << session->error();
+    ASSERT_TRUE (session->pumpFor (400)) << session->error();
+    ASSERT_TRUE (session->screenshot (screenshotPath ("top-bar-hostile-tree-menu.png"))) << session->error();
+    ASSERT_TRUE (session->key ("Escape")) << session->error();
+    ASSERT_TRUE (session->pumpFor (300)) << session->error();
+    EXPECT_NEAR (plugin->getParameter (HostIndex::mix), 0.2f, 1e-4);
 }

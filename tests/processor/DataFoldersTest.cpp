@@ -35,6 +35,8 @@ TEST_F (DataFolderRules, XdgDataHomeCountsOnlyWhenItIsAnAbsolutePath)
         {"absolute after a blank", " " + xdg.string(), home / ".local/share/Zembrot"},
         {"empty", std::string(), home / ".local/share/Zembrot"},
         {"unset", std::nullopt, home / ".local/share/Zembrot"},
+        {"not UTF-8", xdg.string() + "/Voil\xe0", home / ".local/share/Zembrot"},
+        {"an overlong slash", xdg.string() + "/a\xc0\xaf..", home / ".local/share/Zembrot"},
     };
 
     for (const auto& c : cases)
@@ -81,6 +83,19 @@ TEST_F (DataFolderRules, SymbolicLinkedDataFolderResolvesToItsTarget)
     store.setProductDouble ("WindowSize", 1.5, true);
     EXPECT_TRUE (fs::is_regular_file (elsewhere / "Settings" / "Quavel.zbs"));
     EXPECT_TRUE (fs::is_symlink (makerFolder()));
+}
+
+TEST_F (DataFolderRules, ALinkWhoseTargetIsNotUtf8IsFollowedByTheSystemAndKeptAsItIs)
+{
+    const auto elsewhere = dataFolder.get() / "Voil\xe0";
+    fs::create_directories (elsewhere);
+    fs::create_directory_symlink ("Voil\xe0", makerFolder());
+
+    SettingsStore store ("Quavel", "Zembrot");
+    EXPECT_EQ (fs::path (store.dataFolder().toStdString()), makerFolder());
+
+    store.setProductDouble ("WindowSize", 1.5, true);
+    EXPECT_TRUE (fs::is_regular_file (elsewhere / "Settings" / "Quavel.zbs"));
 }
 
 TEST_F (DataFolderRules, FoldersAndFilesHaveTheirPlacesBelowTheDataFolder)

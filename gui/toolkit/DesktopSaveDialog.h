@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace tavrin
+{
+/**
+    The desktop's own save dialog, run as a program of its own: zenity, or kdialog in a KDE
+    session or where zenity is missing (the choice JUCE's file chooser makes). The program is
+    started directly with an argument list, without a shell, and the host's working folder and
+    environment are left as they are. Its reply, the chosen path, is taken only when it is one
+    line of strict UTF-8 holding an absolute path: JUCE's own chooser makes a juce::String of
+    whatever bytes the program wrote.
+
+    Message thread only. Destroying it ends a dialog still open without calling its callback.
+*/
+class DesktopSaveDialog : private juce::Timer
+{
+public:
+    /** The chosen file, or an empty File when the dialog was cancelled or its reply could
+        not be used (then wasReplyUnusable is true). */
+    using ResultCallback = std::function<void (const juce::File& chosen, bool wasReplyUnusable)>;
+
+    DesktopSaveDialog() = default;
+    ~DesktopSaveDialog() override;
+
+    /** True when zenity or kdialog is an executable file in a folder of PATH. */
+    static bool isAvailable();
+
+    /** Shows the dialog on initialFile (a folder, or a file whose folder and name it starts
+        with), listing the files that match pattern ("*.zbp"), and returns at once; onChosen is
+        called once the dialog ends. A dialog of this object still open is ended first, without
+        its callback. Returns false, and never calls onChosen, when no program could be started. */
+    bool launch (const juce::String& title, const juce::File& initialFile, const juce::String& pattern, ResultCallback onChosen);
+
+    bool isShowing() const noexcept { return child != nullptr; }
+
+    /** The file a dialog program's reply names: the reply without its one final newline, when
+        that is strict UTF-8, holds no further line and is an absolute path; else an empty File. */
+    static juce::File fileFromReply (const char* bytes, size_t numBytes);
+
+    /** How often a running dialog is looked at. */
+    static constexpr int pollMs = 100;
+    /** The most of a reply that is read; a longer one is no path. */
+    static constexpr size_t maxReplyBytes = 65536;
+
+private:
+    void timerCallback() override;
+    void end();
+
+    std::unique_ptr<juce::ChildProcess> child;
+    ResultCallback onResult;
+
+    JUCE_DECLARE_NON_COPYABLE (DesktopSaveDialog)
+};
+} // namespace tavrin
