@@ -87,9 +87,13 @@ QuavelPluginWindow::~QuavelPluginWindow()
 
     juce::PopupMenu::dismissAllActiveMenus();
 
-    // The preset-name box saves into this window's browser: it goes with the window.
-    if (auto* box = nameEntryBox.getComponent())
-        box->exitModalState (0);
+    // The preset-name box saves into this window's browser, and its questions and error boxes
+    // speak of this window: they go with it.
+    openBoxes.add (nameEntryBox);
+
+    for (auto& box : openBoxes)
+        if (box != nullptr)
+            box->exitModalState (0);
 
     deleteDismissedModalComponents();
 }

@@ -181,6 +181,9 @@ public:
     tavrin::DesktopSaveDialog saveDialog;
     /** The preset-name box of a save without a desktop dialog, while it is open. */
     juce::Component::SafePointer<juce::Component> nameEntryBox;
+    /** The questions and error boxes this window opened: they close with it, so that none is
+        left modal over the host's next editor. */
+    juce::Array<juce::Component::SafePointer<juce::Component>> openBoxes;
     Quavel* processor = nullptr;
     QuavelEditor* editor = nullptr;
 
@@ -226,10 +229,10 @@ public:
     /** The OK / Cancel question; onConfirm runs on OK while the window exists. */
     std::function<void (const juce::String& title, const juce::String& message, std::function<void()> onConfirm)> confirm =
         [this] (const juce::String& title, const juce::String& message, std::function<void()> onConfirm)
-    { tavrin::Dialogs::confirm (this, title, message, std::move (onConfirm)); };
+    { keepOpenBox (tavrin::Dialogs::confirm (this, title, message, std::move (onConfirm))); };
     /** An error message box that returns at once. */
     std::function<void (const juce::String& title, const juce::String& message)> showErrorBox = [this] (const juce::String& title, const juce::String& message)
-    { juce::NativeMessageBox::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, title, message, this); };
+    { keepOpenBox (tavrin::Dialogs::showMessage (this, title, message)); };
     /** Moves a file to the desktop's trash; false when it stayed where it was. */
     std::function<bool (const juce::File&)> moveToTrash = DesktopTrash::moveToTrash;
     /** Opens the links and the web page. */
@@ -246,6 +249,7 @@ private:
     void askForPresetName (const juce::File& initialFile);
     void saveUnderEnteredName (const juce::File& folder, const juce::String& typedName);
     void writePreset (const juce::File& file);
+    void keepOpenBox (juce::Component::SafePointer<juce::Component> box);
     void setImageAdjustments (float newBrightness, float newContrast);
     void setWindowScale (double scale);
 

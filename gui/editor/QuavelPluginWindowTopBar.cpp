@@ -306,6 +306,13 @@ void QuavelPluginWindow::launchSaveChooser (const juce::File& initialFile, std::
         askForPresetName (initialFile);
 }
 
+void QuavelPluginWindow::keepOpenBox (juce::Component::SafePointer<juce::Component> box)
+{
+    openBoxes.removeIf ([] (const auto& open)
+                        { return open == nullptr; });
+    openBoxes.add (box);
+}
+
 void QuavelPluginWindow::askForPresetName (const juce::File& initialFile)
 {
     // The preset goes where the dialog would have opened: the folder of the selected preset

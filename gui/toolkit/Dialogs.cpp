@@ -17,16 +17,32 @@ std::function<void (int)> whileParentExists (juce::Component* parent, Action act
         action();
     };
 }
+
+/** A box made as JUCE's message boxes make theirs, shown modal; it deletes itself when it ends. */
+juce::Component::SafePointer<juce::Component> showBox (juce::Component* parent, juce::MessageBoxIconType icon, const juce::String& title,
+                                                       const juce::String& message, const juce::StringArray& buttons, std::function<void (int)> callback)
+{
+    auto& lookAndFeel = parent != nullptr ? parent->getLookAndFeel() : juce::LookAndFeel::getDefaultLookAndFeel();
+    auto* box = lookAndFeel.createAlertWindow (title, message, buttons[0], buttons[1], {}, icon, buttons.size(), parent);
+    box->enterModalState (true, juce::ModalCallbackFunction::create (std::move (callback)), true);
+    return box;
+}
 } // namespace
 
-void Dialogs::confirm (juce::Component* parent, const juce::String& title, const juce::String& message, std::function<void()> onConfirm)
+juce::Component::SafePointer<juce::Component> Dialogs::confirm (juce::Component* parent, const juce::String& title, const juce::String& message,
+                                                                std::function<void()> onConfirm)
 {
     auto callback = whileParentExists (parent, [onConfirm = std::move (onConfirm)]
                                        {
                                            if (onConfirm)
                                                onConfirm(); });
 
-    juce::NativeMessageBox::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, parent, juce::ModalCallbackFunction::create (std::move (callback)));
+    return showBox (parent, juce::MessageBoxIconType::QuestionIcon, title, message, {juce::translate ("OK"), juce::translate ("Cancel")}, std::move (callback));
+}
+
+juce::Component::SafePointer<juce::Component> Dialogs::showMessage (juce::Component* parent, const juce::String& title, const juce::String& message)
+{
+    return showBox (parent, juce::MessageBoxIconType::NoIcon, title, message, {juce::translate ("OK")}, [] (int) {});
 }
 
 juce::Component::SafePointer<juce::Component> Dialogs::enterText (juce::Component* parent, const juce::String& title, const juce::String& message,

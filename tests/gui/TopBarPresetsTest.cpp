@@ -348,6 +348,48 @@ TEST_F (TopBarPresets, TheRealConfirmationBoxDeletesOnOkOnly)
     }
 }
 
+TEST_F (TopBarPresets, ClosingTheEditorTakesItsOpenQuestionOrErrorBoxAlong)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (QuavelPluginWindow&)> open;
+    };
+    const Case cases[] = {
+        {"the delete question", [this] (QuavelPluginWindow& w)
+         {
+             select (first);
+             press (w.deletePresetButton);
+         }},
+        {"an error box", [] (QuavelPluginWindow& w)
+         { w.showErrorBox ("Error", "Something went wrong"); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // The editor as the host opens it: the real boxes, no seams.
+        closeEditor();
+        openEditor();
+        pumpMessages (60);
+        c.open (window());
+        ASSERT_TRUE (guitest::pumpUntil ([]
+                                         { auto* box = guitest::currentAlertWindow();
+                                           return box != nullptr && box->isShowing(); },
+                                         30000));
+
+        closeEditor();
+        EXPECT_TRUE (guitest::pumpUntil ([]
+                                         { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; },
+                                         30000))
+            << "modal components left: " << juce::ModalComponentManager::getInstance()->getNumModalComponents();
+        openEditor();
+        pumpMessages (20);
+        EXPECT_FALSE (editor->isCurrentlyBlockedByAnotherModalComponent()) << "the next editor takes the mouse";
+        EXPECT_TRUE (first.existsAsFile()) << "a question closed with the editor deletes nothing";
+    }
+}
+
 namespace
 {
 /** The box that asks for a preset's name, once it is on screen (generous: the suite runs in
