@@ -1,5 +1,6 @@
 #include "BoundedXmlReader.h"
 
+#include "RegularFile.h"
 #include "StateKeys.h"
 #include "Utf8Text.h"
 
@@ -16,6 +17,16 @@ bool startsWith (const char* text, const char* end, const char* prefix) noexcept
 bool isXmlBlank (char c) noexcept
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+/** Steps over a leading UTF-8 byte-order mark. */
+void skipByteOrderMark (const char*& text, size_t& numBytes) noexcept
+{
+    if (numBytes >= 3 && std::memcmp (text, "\xef\xbb\xbf", 3) == 0)
+    {
+        text += 3;
+        numBytes -= 3;
+    }
 }
 
 bool isNameChar (char c) noexcept
@@ -139,14 +150,15 @@ bool hasBoundedStructure (const char* p, const char* end) noexcept
 
 std::unique_ptr<juce::XmlElement> BoundedXmlReader::parse (const char* utf8, size_t numBytes)
 {
-    if (utf8 == nullptr || numBytes == 0 || numBytes > maxTextBytes)
+    if (utf8 == nullptr || numBytes > maxTextBytes)
         return {};
 
-    if (numBytes >= 3 && std::memcmp (utf8, "\xef\xbb\xbf", 3) == 0)
-    {
-        utf8 += 3;
-        numBytes -= 3;
-    }
+    skipByteOrderMark (utf8, numBytes);
+
+    // Tested after the mark: a mark alone is no text, and JUCE's string would read the byte
+    // after it.
+    if (numBytes == 0)
+        return {};
 
     // Checked before JUCE sees a single byte: on malformed UTF-8 its character steps and its
     // byte counts disagree and run past the end of the text.
@@ -165,34 +177,26 @@ std::unique_ptr<juce::XmlElement> BoundedXmlReader::parse (const juce::String& t
 
 std::unique_ptr<juce::XmlElement> BoundedXmlReader::parseFile (const juce::File& file, bool& fileHasContent)
 {
-    fileHasContent = false;
-
-    if (!file.existsAsFile())
-        return {};
-
-    juce::FileInputStream in (file);
-
-    // A file that is there but cannot be read may hold anything: never take it for empty.
-    if (in.failedToOpen())
-    {
-        fileHasContent = true;
-        return {};
-    }
-
     juce::MemoryBlock data;
-    const auto numRead = in.readIntoMemoryBlock (data, (ssize_t) maxTextBytes + 1);
+    const auto outcome = RegularFile::read (file, maxTextBytes, true, data);
 
-    if (in.getStatus().failed() || numRead > maxTextBytes)
-    {
-        fileHasContent = true;
+    // Something that is there but is not read (a pipe, a device, a file without read access
+    // or above the bound) may hold anything: never take it for empty.
+    fileHasContent = outcome == RegularFile::Outcome::refused;
+
+    if (outcome != RegularFile::Outcome::read)
         return {};
-    }
 
     const auto* bytes = static_cast<const char*> (data.getData());
     const auto numBytes = data.getSize();
 
-    for (size_t i = 0; i < numBytes && !fileHasContent; ++i)
-        fileHasContent = !isXmlBlank (bytes[i]);
+    // A byte-order mark alone holds nothing either.
+    const auto* text = bytes;
+    auto numTextBytes = numBytes;
+    skipByteOrderMark (text, numTextBytes);
+
+    for (size_t i = 0; i < numTextBytes && !fileHasContent; ++i)
+        fileHasContent = !isXmlBlank (text[i]);
 
     // UTF-16 files are converted by JUCE (which writes every unit as a character of its
     // own); the result is checked again as UTF-8.

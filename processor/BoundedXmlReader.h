@@ -38,9 +38,12 @@ public:
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
     /** The document element of the file's text (a UTF-8 or UTF-16 byte-order mark honoured).
-        fileHasContent tells whether the file may hold anything but blanks: it is true for a
-        file that exists but cannot be opened or read, so that a caller never takes such a
-        file for an empty one. A file above maxTextBytes is refused unread. */
+        Only a regular file is read, opened without blocking (RegularFile), so a pipe or a
+        device at the path never holds the caller up. fileHasContent tells whether the file
+        may hold anything but blanks and a UTF-8 byte-order mark: it is true for something
+        that exists but is not read (no regular file, no read access, a read error), so that
+        a caller never takes it for an empty file. A file above maxTextBytes is refused
+        unread. */
     static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, bool& fileHasContent);
 
     /** JUCE's binary XML as juce::AudioProcessor::copyXmlToBinary writes it: the magic number,

@@ -1,6 +1,7 @@
 #include "Quavel.h"
 
 #include "BoundedXmlReader.h"
+#include "RegularFile.h"
 #include "StateKeys.h"
 #include "XmlFileWriter.h"
 #include "NumberText.h"
@@ -11,7 +12,7 @@
 namespace
 {
 constexpr int parameterNameLength = 50;
-constexpr int presetCheckBytes = 4096;
+constexpr size_t presetCheckBytes = 4096;
 
 juce::String stateTag (const juce::AudioProcessor& processor)
 {
@@ -37,24 +38,16 @@ juce::String markerHex (const char* bytes, int numBytes)
     return hex;
 }
 
-/** Whether the first bytes of file, in markerHex form, contain marker in that form. */
+/** Whether the first bytes of file, in markerHex form, contain marker in that form. Only a
+    regular file is read (RegularFile): a pipe or a device at the path fails the check. */
 bool passesPresetCheck (const juce::File& file, const char* marker)
 {
-    if (!file.existsAsFile() || file.getSize() <= 0)
+    juce::MemoryBlock head;
+
+    if (RegularFile::read (file, presetCheckBytes, false, head) != RegularFile::Outcome::read || head.isEmpty())
         return false;
 
-    juce::FileInputStream in (file);
-
-    if (in.failedToOpen())
-        return false;
-
-    char head[presetCheckBytes];
-    const int numRead = in.read (head, presetCheckBytes);
-
-    if (numRead < 1)
-        return false;
-
-    return markerHex (head, numRead).contains (markerHex (marker, (int) std::strlen (marker)));
+    return markerHex (static_cast<const char*> (head.getData()), (int) head.getSize()).contains (markerHex (marker, (int) std::strlen (marker)));
 }
 } // namespace
 

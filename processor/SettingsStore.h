@@ -14,7 +14,8 @@
     and drops unsaved changes; a set without saveNow changes only the element in memory.
     Loading and saving keep whatever else the file holds (child elements, text), and a file
     that exists but cannot be read is never overwritten, so nothing that the maker's other
-    plug-ins or the user stored there is lost.
+    plug-ins or the user stored there is lost. Only a regular file is read or replaced: a
+    pipe or a device at a settings path reads as unreadable and is left alone.
 
     Message thread. The path functions only read the two names and create folders, so any
     thread may call them.

@@ -1,8 +1,11 @@
 #include "XmlFileWriter.h"
 
+#include "RegularFile.h"
+
 bool XmlFileWriter::write (const juce::XmlElement& xml, const juce::File& target)
 {
-    if (target == juce::File() || target.isDirectory())
+    // A pipe, a device or a folder at the target is nobody's settings or preset: it stays.
+    if (target == juce::File() || !RegularFile::mayReplace (target))
         return false;
 
     if (!target.getParentDirectory().createDirectory().wasOk())

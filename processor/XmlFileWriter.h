@@ -9,7 +9,8 @@
     The text goes into a temporary file next to the target, is read back and compared byte
     for byte (a short write, as a full disk or a file-size limit gives, is caught here, where
     juce::XmlElement::writeTo would move the truncated file into place), and only then
-    replaces the target. Missing parent folders are created.
+    replaces the target. Missing parent folders are created. A target that is there but is
+    no regular file (a pipe, a device, a folder) is not replaced: the write fails.
 
     Message thread (or any thread: no shared state).
 */

@@ -2,12 +2,13 @@
 
 #include "BoundedXmlReader.h"
 #include "NewsFeedTexts.h"
+#include "RegularFile.h"
 #include "StateKeys.h"
+#include "Utf8Text.h"
 
 #include <dlfcn.h>
 
 #include <cstdio>
-#include <cstring>
 
 namespace tavrin
 {
@@ -130,6 +131,22 @@ bool isCurlAvailable()
     }();
 
     return isAvailable;
+}
+
+/** Whether a redirect from the address the service was given may be followed: to https, or
+    back to the very server of that address (same scheme, host and port). Plain http anywhere
+    else would let a server make the plug-in post to any port of a loopback host. */
+bool isAllowedRedirect (const juce::String& given, const juce::String& target)
+{
+    juce::String givenScheme, givenAuthority, givenHost, scheme, authority, host;
+
+    if (!PluginNotifications::isAllowedAddress (target) || !splitAddress (target, scheme, authority, host))
+        return false;
+
+    if (scheme == "https")
+        return true;
+
+    return splitAddress (given, givenScheme, givenAuthority, givenHost) && scheme == givenScheme && authority.equalsIgnoreCase (givenAuthority);
 }
 
 bool isRedirect (int status)
@@ -358,11 +375,12 @@ void PluginNotifications::run()
         return;
     }
 
-    // Refused before it becomes a string: invalid UTF-8 and embedded zeros.
+    // Refused before it becomes a string: text that is not strict UTF-8 (embedded zeros
+    // included), which JUCE's string code would read past the end of.
     const auto* bytes = static_cast<const char*> (reply.body.getData());
     const auto numBytes = (int) reply.body.getSize();
 
-    if (numBytes == 0 || std::memchr (bytes, 0, (size_t) numBytes) != nullptr || !juce::CharPointer_UTF8::isValidString (bytes, numBytes))
+    if (numBytes == 0 || !isStrictUtf8 (bytes, (size_t) numBytes))
     {
         setStatusText (texts::notNews);
         return;
@@ -396,7 +414,7 @@ PluginNotifications::Reply PluginNotifications::download (const juce::String& ad
 
     for (int hop = 0;; ++hop)
     {
-        if (!isAllowedAddress (current))
+        if (!(hop == 0 ? isAllowedAddress (current) : isAllowedRedirect (address, current)))
             return {{}, texts::refusedAddress};
 
         juce::String redirect;
@@ -495,6 +513,11 @@ PluginNotifications::Reply PluginNotifications::request (const juce::String& add
 bool PluginNotifications::replaceCache (const juce::String& replyText)
 {
     const juce::File target (settings.newsFile());
+
+    // A pipe, a device or a folder at the cache's place is not replaced.
+    if (!RegularFile::mayReplace (target))
+        return false;
+
     const juce::TemporaryFile temporary (target);
 
     {

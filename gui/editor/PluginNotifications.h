@@ -21,10 +21,12 @@ namespace tavrin
 
     The download is a POST with an empty body to the base address followed by the news name and
     ".zbn". Only https addresses are contacted, or plain http on a loopback host. At most one
-    redirect is followed, to an address that passes the same check. Connecting and reading give
+    redirect is followed: to https, or back to the server of the address given (plain http
+    stays only for a loopback base address given to the constructor). Connecting and reading give
     up after timeoutMs without progress; a reply above maxReplyBytes, with a status other than
     200, containing "error" in any letter case, or whose text is not a news file leaves the
-    cache as it was. The cache is replaced by renaming a complete file into place.
+    cache as it was. The cache is replaced by renaming a complete file into place, and only
+    where nothing or a regular file stands; it is read only as a regular file (RegularFile).
 
     Threads: checkNotifications and the destructor on the thread that constructs and deletes
     the processor; the getters and markAsRead on any thread (the editor's message thread); the

@@ -1,4 +1,5 @@
 #include "NumberText.h"
+#include "Utf8Text.h"
 
 #include <cctype>
 #include <charconv>
@@ -21,6 +22,11 @@ struct Leading
 Leading leadingPart (const juce::String& text)
 {
     Leading result;
+
+    // Walking malformed text runs past its end; it holds no number.
+    if (!isStrictUtf8 (text))
+        return result;
+
     auto t = text.substring (0, maximumLength).trimStart();
 
     if (t.startsWithChar ('-') || t.startsWithChar ('+'))
@@ -79,6 +85,9 @@ float readFloat (const juce::String& text) noexcept
 
 int readInt (const juce::String& text) noexcept
 {
+    if (!isStrictUtf8 (text))
+        return 0;
+
     // juce::String::getIntValue is the C library's atoi: C blanks, then one optional "+" or
     // "-", then digits. Out of range clamps here, where atoi's result is undefined.
     const auto t = text.substring (0, maximumLength).toStdString();

@@ -1,5 +1,6 @@
 #include "TavrinParameterBool.h"
 #include "NumberText.h"
+#include "Utf8Text.h"
 
 #include <cmath>
 
@@ -75,6 +76,10 @@ juce::String TavrinParameterBool::getText (float normalisedValue, int maximumLen
 
 float TavrinParameterBool::getValueForText (const juce::String& text) const
 {
+    // Text that is not strict UTF-8 is unreadable: the switch stays as it is.
+    if (!isStrictUtf8 (text))
+        return getValue();
+
     return textToValue (text) ? 1.0f : 0.0f;
 }
 } // namespace tavrin

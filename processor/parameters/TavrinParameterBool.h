@@ -12,6 +12,7 @@ namespace tavrin
 /**
     A two-state host parameter. value keeps the float it was given (0..1); it counts as on
     from 0.5 up. valueSmoother follows the value on the audio thread, as for the float class.
+    A text that is not strict UTF-8 (isStrictUtf8) reads as the current value.
 */
 class TavrinParameterBool : public juce::RangedAudioParameter
 {

@@ -1,4 +1,5 @@
 #include "TavrinParameterChoice.h"
+#include "Utf8Text.h"
 
 #include <cmath>
 
@@ -78,6 +79,10 @@ juce::String TavrinParameterChoice::getText (float normalisedValue, int maximumL
 
 float TavrinParameterChoice::getValueForText (const juce::String& text) const
 {
+    // Text that is not strict UTF-8 is unreadable: the choice stays.
+    if (!isStrictUtf8 (text))
+        return getValue();
+
     return convertTo0to1 ((float) textToValue (text));
 }
 } // namespace tavrin

@@ -8,7 +8,8 @@
 
 namespace tavrin
 {
-/** A host parameter selecting one of a list of texts; value holds the index as a float. */
+/** A host parameter selecting one of a list of texts; value holds the index as a float.
+    A text that is not strict UTF-8 (isStrictUtf8) reads as the current choice. */
 class TavrinParameterChoice : public juce::RangedAudioParameter
 {
 public:

@@ -1,5 +1,6 @@
 #include "TavrinParameterFloat.h"
 #include "NumberText.h"
+#include "Utf8Text.h"
 
 #include <cmath>
 
@@ -70,7 +71,8 @@ juce::String TavrinParameterFloat::getText (float normalisedValue, int maximumLe
 
 float TavrinParameterFloat::getValueForText (const juce::String& text) const
 {
-    if (!textToValue)
+    // Text that is not strict UTF-8 (a host's Latin-1, say) is unreadable: the value stays.
+    if (!textToValue || !isStrictUtf8 (text))
         return getValue();
 
     // A text whose number reads as NaN ("nan") leaves the parameter where it is.

@@ -16,6 +16,8 @@ namespace tavrin
     value holds the current value in range units; valueSmoother follows it over the ramp
     length set at prepare. setValue may run on any thread; the smoother belongs to the audio
     thread, which picks the new target up through nextSmoothedValue() or syncSmoother().
+    A text that is not strict UTF-8 (isStrictUtf8), or whose number reads as NaN, reads as
+    the current value.
 */
 class TavrinParameterFloat : public juce::RangedAudioParameter
 {

@@ -1,5 +1,9 @@
 #include "Utf8Text.h"
 
+#include <juce_core/juce_core.h>
+
+#include <cstring>
+
 bool isStrictUtf8 (const char* data, size_t numBytes) noexcept
 {
     if (data == nullptr)
@@ -60,4 +64,11 @@ bool isStrictUtf8 (const char* data, size_t numBytes) noexcept
     }
 
     return true;
+}
+
+bool isStrictUtf8 (const juce::String& text) noexcept
+{
+    // The raw buffer: JUCE copies the bytes it was given as they are, up to the first zero.
+    const char* bytes = text.getCharPointer().getAddress();
+    return isStrictUtf8 (bytes, bytes != nullptr ? std::strlen (bytes) : 0);
 }

@@ -2,6 +2,11 @@
 
 #include <cstddef>
 
+namespace juce
+{
+class String;
+}
+
 /**
     Strict UTF-8 (RFC 3629), checked byte by byte before any juce::String sees text from
     outside the plug-in. JUCE's own check (juce::CharPointer_UTF8::isValidString) lets
@@ -21,3 +26,9 @@
     Any thread; reads exactly numBytes bytes of data and nothing beyond them.
 */
 bool isStrictUtf8 (const char* data, size_t numBytes) noexcept;
+
+/** The same check on the bytes a juce::String holds, counted with strlen, never by JUCE's
+    character walk (getNumBytesAsUTF8 and every other measure decode, and run past the end of
+    malformed text): for text that arrived as a juce::String from outside, such as a host's
+    typed value, before anything walks it. Any thread. */
+bool isStrictUtf8 (const juce::String& text) noexcept;

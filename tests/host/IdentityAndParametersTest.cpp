@@ -218,3 +218,46 @@ TEST_F (PluginParameters, NonFiniteAndOutOfRangeHostValuesLeaveEveryParameterVal
     plugin->process (in, out, 256);
     EXPECT_TRUE (allClean (out));
 }
+
+TEST_F (PluginParameters, HostTextThatIsNotUtf8LeavesEveryKindOfParameterAsItWas)
+{
+    // Bytes an older host sends as Latin-1 or garbage; each text is short enough that JUCE's
+    // client copies it whole into the string it hands on.
+    const std::pair<const char*, std::string> texts[] = {
+        {"a lone E0", "\xe0"},
+        {"C0 before an ASCII letter", "\xc0\x41"},
+        {"a lone continuation byte", "\x80"},
+        {"an overlong two-byte form", "\xc1\xbf"},
+        {"an overlong three-byte slash", "\xe0\x80\xaf"},
+        {"a surrogate after a digit", "6\xed\xa0\x80"},
+        {"a sequence cut short at the end", "-6 d\xe9"},
+    };
+    // Values that no reading of these texts gives: a switch at 0.7 (on, but neither 0 nor 1).
+    const std::pair<int, float> parameters[] = {
+        {HostIndex::input, 0.25f},
+        {HostIndex::frequency, 0.7f},
+        {HostIndex::softClip, 0.7f},
+    };
+
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    for (const auto& [index, value] : parameters)
+    {
+        plugin->setParameter (index, value);
+        const float before = plugin->getParameter (index);
+        const auto shown = plugin->paramDisplay (index);
+
+        for (const auto& [name, text] : texts)
+        {
+            SCOPED_TRACE (plugin->paramName (index) + " <- " + name);
+            plugin->setParameterFromText (index, text);
+            EXPECT_EQ (plugin->getParameter (index), before);
+            EXPECT_EQ (plugin->paramDisplay (index), shown);
+        }
+
+        // A good text right after is still read.
+        EXPECT_NE (plugin->setParameterFromText (index, index == HostIndex::frequency ? "LINEAR" : "0"), 0);
+        EXPECT_NE (plugin->getParameter (index), before) << plugin->paramName (index);
+    }
+}

@@ -386,6 +386,10 @@ TEST_F (StateChunk, HostileChunksLeaveAWorkingPluginAndKeepWhatTheyShould)
     const auto text = [] (const std::string& s)
     { return std::vector<char> (s.begin(), s.end()); };
 
+    // The 11 bytes 56 43 32 21 03 00 00 00 EF BB BF: nothing follows the mark, not even a zero.
+    auto byteOrderMarkOnly = makeChunk ("\xef\xbb\xbf");
+    byteOrderMarkOnly.pop_back();
+
     const Case cases[] = {
         {"shorter than the header", text ("VC2!ab"), Outcome::ignored, {}},
         {"header with nothing after it", makeChunk ("", binaryXmlMagic, 0), Outcome::ignored, {}},
@@ -395,6 +399,7 @@ TEST_F (StateChunk, HostileChunksLeaveAWorkingPluginAndKeepWhatTheyShould)
         {"length field beyond the data", makeChunk (withAttribute (baselineText, "Mix", "0.25"), binaryXmlMagic, 1 << 30), Outcome::applied, {{HostIndex::mix, 0.25f}}},
         {"text cut inside a value", makeChunk (baselineText.substr (0, baselineText.find ("Mix=") + 7)), Outcome::valid, {}},
         {"text that is no XML", makeChunk ("hello, host"), Outcome::ignored, {}},
+        {"a byte-order mark and nothing else", byteOrderMarkOnly, Outcome::ignored, {}},
         {"random bytes", makeChunk (randomTail), Outcome::valid, {}},
         {"foreign root element", makeChunk (stateText ({{"Mix", "0.1"}, {"Preset", "/x.zbp"}}, "OtherPlugin")), Outcome::parametersKept, {}},
         {"tag in lower case, most attributes missing", makeChunk (stateText ({{"Mix", "0.25"}}, "quavel_settings")), Outcome::applied, {{HostIndex::mix, 0.25f}, {HostIndex::frequency, 0.0f}, {HostIndex::oversampling, 0.0f}, {HostIndex::impedance, 0.5f}, {HostIndex::input, 0.5f}, {HostIndex::dspBypass, 1.0f}}},

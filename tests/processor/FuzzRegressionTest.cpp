@@ -64,13 +64,13 @@ TEST_F (FuzzRegressions, EveryStoredInputLeavesAHealthyProcessor)
     struct Target
     {
         const char* name;
-        void (*replay) (Quavel&, const std::string&, const std::string& presetPath);
+        void (*replay) (Quavel&, const uint8_t* data, size_t size, const std::string& presetPath);
     };
     const Target targets[] = {
-        {"chunk", [] (Quavel& p, const std::string& bytes, const std::string&)
-         { FuzzInputs::restoreChunk (p, reinterpret_cast<const uint8_t*> (bytes.data()), bytes.size()); }},
-        {"preset", [] (Quavel& p, const std::string& bytes, const std::string& path)
-         { FuzzInputs::restorePreset (p, path, reinterpret_cast<const uint8_t*> (bytes.data()), bytes.size()); }},
+        {"chunk", [] (Quavel& p, const uint8_t* data, size_t size, const std::string&)
+         { FuzzInputs::restoreChunk (p, data, size); }},
+        {"preset", [] (Quavel& p, const uint8_t* data, size_t size, const std::string& path)
+         { FuzzInputs::restorePreset (p, path, data, size); }},
     };
 
     for (const auto& target : targets)
@@ -81,7 +81,11 @@ TEST_F (FuzzRegressions, EveryStoredInputLeavesAHealthyProcessor)
         {
             SCOPED_TRACE (input.string());
             q.setStateInformation (baseline.getData(), (int) baseline.getSize());
-            target.replay (q, readFile (input), presetPath);
+            // In a buffer of exactly its size, as the fuzzer hands an input over, so that a
+            // read one byte past the end is the sanitizer's to see.
+            const auto bytes = readFile (input);
+            const std::vector<uint8_t> exact (bytes.begin(), bytes.end());
+            target.replay (q, exact.data(), exact.size(), presetPath);
             EXPECT_TRUE (FuzzInputs::processorIsHealthy (q));
         }
     }

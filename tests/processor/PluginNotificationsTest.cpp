@@ -1,5 +1,6 @@
 #include "LoopbackNewsServer.h"
 #include "PluginNotifications.h"
+#include "ScopedFifo.h"
 #include "StateTestSupport.h"
 
 #include <sys/stat.h>
@@ -113,6 +114,7 @@ TEST_F (NewsVersions, OnlyANewerWellFormedVersionUnderTheNewsRootMakesOneNotice)
         {"another root element", newsXml ("2.0.0", "x", "OtherNews"), false},
         {"the root in other letter case", newsXml ("2.0.0", "x", "ZEMBROTNEWS"), true},
         {"no XML", std::string ("version=2.0.0"), false},
+        {"a byte-order mark and nothing else", std::string ("\xef\xbb\xbf"), false},
     };
 
     for (const auto& c : cases)
@@ -287,7 +289,6 @@ TEST_F (NewsStartUp, AProcessorBuiltInATestDataFolderStartsNoDownload)
 TEST_F (NewsDownload, AGoodReplyReplacesTheCacheInOneStepAndMakesOneNotice)
 {
     const auto good = newsXml ("1.3.0", "release");
-    LoopbackNewsServer target ({{200, good}});
 
     struct Case
     {
@@ -298,7 +299,6 @@ TEST_F (NewsDownload, AGoodReplyReplacesTheCacheInOneStepAndMakesOneNotice)
     const Case cases[] = {
         {"direct", {{200, good}}, 1},
         {"after one redirect to the same server", {{302, "", Behaviour::answer, "Location: /moved.zbn\r\n"}, {200, good}}, 2},
-        {"after one redirect to another loopback server", {{307, "", Behaviour::answer, "Location: " + target.baseAddress() + "other.zbn\r\n"}}, 1},
     };
 
     for (const auto& c : cases)
@@ -388,6 +388,73 @@ TEST_F (NewsDownload, EveryBadReplyLeavesTheCacheByteIdenticalAndTheNoticeShown)
         {
             EXPECT_LE (server->requests().size(), 2u);
         }
+    }
+}
+
+TEST_F (NewsDownload, ARedirectToPlainHttpOnAnotherLoopbackServerIsRefused)
+{
+    // Plain http is for the loopback server the service was given; a redirect elsewhere must be
+    // https, so a server cannot make the plug-in post to another local port.
+    LoopbackNewsServer other ({{200, newsXml ("1.3.0", "release")}});
+    const auto otherPort = std::to_string (other.port());
+    const std::string locations[] = {
+        other.baseAddress() + "quavel.zbn",
+        "http://localhost:" + otherPort + "/quavel.zbn",
+        "HTTP://127.0.0.1:" + otherPort + "/quavel.zbn",
+        "http://127.0.0.1/quavel.zbn",
+    };
+    const auto previous = withCrLf (newsXml ("1.5.0", "previous"));
+
+    for (const auto& location : locations)
+    {
+        SCOPED_TRACE (location);
+        writeCache (previous);
+        const auto otherRequests = other.requests().size();
+        LoopbackNewsServer server ({{307, "", Behaviour::answer, "Location: " + location + "\r\n"}});
+
+        PluginNotifications notifications ("quavel", server.baseAddress(), shortTimeoutMs);
+        notifications.checkNotifications();
+        waitForDownload (notifications);
+
+        EXPECT_EQ (server.requests().size(), 1u);
+        EXPECT_EQ (other.requests().size(), otherRequests);
+        EXPECT_EQ (readFile (cacheFile()), previous);
+        EXPECT_TRUE (notifications.getStatusText().isNotEmpty());
+    }
+}
+
+TEST_F (NewsStartUp, AFifoAtTheCacheOrMakerWidePathNeitherHangsTheStartNorIsReplaced)
+{
+    struct Case
+    {
+        const char* name;
+        fs::path path;
+        bool isCacheWritten;
+    };
+    const Case cases[] = {
+        {"news cache", cacheFile(), false},
+        {"maker-wide settings", dataFolder.get() / "Zembrot" / "Settings" / "Zembrot.zbs", true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        fs::remove_all (dataFolder.get() / "Zembrot");
+        LoopbackNewsServer server ({{200, newsXml ("1.3.0", "release")}});
+        // Generous: the start takes far less even under sanitizers on a loaded machine.
+        const ScopedFifo fifo (c.path, std::chrono::seconds (60));
+        ASSERT_TRUE (fifo.created());
+
+        PluginNotifications notifications ("quavel", server.baseAddress(), shortTimeoutMs);
+        notifications.checkNotifications();
+        waitForDownload (notifications);
+
+        EXPECT_FALSE (fifo.wasReaderStuck()) << "a read waited for a writer";
+        EXPECT_TRUE (ScopedFifo::isFifo (c.path)) << "the cache replaced what is no regular file";
+        EXPECT_EQ (server.requests().size(), 1u);
+        EXPECT_EQ (notifications.getNumNotifications(), 1);
+        EXPECT_EQ (notifications.getStatusText().isEmpty(), c.isCacheWritten);
+        EXPECT_EQ (fs::is_regular_file (cacheFile()), c.isCacheWritten);
     }
 }
 

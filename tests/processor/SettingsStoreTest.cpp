@@ -1,3 +1,4 @@
+#include "ScopedFifo.h"
 #include "SettingsStore.h"
 #include "StateTestSupport.h"
 
@@ -275,5 +276,82 @@ TEST_F (SettingsFiles, AMakerWideFileFilledByOtherPluginsIsReadAndSavedWhole)
         ASSERT_EQ (child->getTagName(), "Plugin" + juce::String (i % 7));
         ASSERT_EQ (child->getIntAttribute ("slot"), i);
         ASSERT_NE (child->getChildByName ("Window"), nullptr);
+    }
+}
+
+TEST_F (SettingsFiles, AFileHoldingOnlyAByteOrderMarkReadsAsEmptyAndIsWritten)
+{
+    const auto product = settingsFolder() / "Quavel.zbs";
+    const auto global = settingsFolder() / "Zembrot.zbs";
+    const std::string byteOrderMark = "\xef\xbb\xbf";
+    writeFile (product, byteOrderMark);
+    writeFile (global, byteOrderMark);
+
+    {
+        SettingsStore store ("Quavel", "Zembrot");
+        EXPECT_FALSE (store.getGlobalBool ("ZB-LHMouse", false));
+        EXPECT_EQ (store.getProductDouble ("WindowSize", 1.0), 1.0);
+
+        // The mark holds nothing that a save could lose.
+        store.setGlobalBool ("ZB-pn1", false, true);
+        store.setProductDouble ("WindowSize", 1.5, true);
+    }
+
+    const auto savedGlobal = juce::parseXML (juce::String (readFile (global)));
+    ASSERT_NE (savedGlobal, nullptr);
+    EXPECT_EQ (savedGlobal->getStringAttribute ("ZB-pn1"), "0");
+
+    {
+        Quavel q;
+        EXPECT_DOUBLE_EQ (q.windowScale, 1.5);
+    }
+
+    // Read at every construction: the processor starts with the defaults.
+    writeFile (product, byteOrderMark);
+    Quavel q;
+    EXPECT_DOUBLE_EQ (q.windowScale, 1.0);
+}
+
+TEST_F (SettingsFiles, AFifoAtAFileThePluginReadsNeitherHangsItNorIsReplaced)
+{
+    struct Case
+    {
+        const char* name;
+        fs::path path;
+        bool isReadByTheProcessor;
+    };
+    // A pipe at the maker-wide path takes the place of the file that turns the news download
+    // off, and a processor would then download: a store reads it alone.
+    const Case cases[] = {
+        {"per-product settings", settingsFolder() / "Quavel.zbs", true},
+        {"Init preset", presetsFolder() / "Init.zbp", true},
+        {"maker-wide settings", settingsFolder() / "Zembrot.zbs", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        fs::remove (settingsFolder() / "Quavel.zbs");
+        writeFile (settingsFolder() / "Zembrot.zbs", settingsXml ("ZEMBROT_GLOBAL_SETTINGS", {{"ZB-pn1", "0"}}));
+
+        // Generous: a processor is built within it even under sanitizers on a loaded machine.
+        const ScopedFifo fifo (c.path, std::chrono::seconds (60));
+        ASSERT_TRUE (fifo.created());
+
+        if (c.isReadByTheProcessor)
+        {
+            Quavel q;
+            EXPECT_DOUBLE_EQ (q.windowScale, 1.0);
+            EXPECT_TRUE (q.savePresetFile (juce::File (c.path.string())).failed());
+        }
+
+        SettingsStore store ("Quavel", "Zembrot");
+        EXPECT_FALSE (store.getGlobalBool ("ZB-LHMouse", false));
+        EXPECT_EQ (store.getProductDouble ("WindowSize", 1.0), 1.0);
+        store.setGlobalBool ("ZB-LHMouse", true, true);
+        store.setProductDouble ("WindowSize", 1.5, true);
+
+        EXPECT_FALSE (fifo.wasReaderStuck()) << "a read waited for a writer";
+        EXPECT_TRUE (ScopedFifo::isFifo (c.path)) << "a save replaced what is no regular file";
     }
 }

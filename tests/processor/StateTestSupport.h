@@ -232,6 +232,7 @@ inline std::vector<HostileText> hostileTexts (const std::string& base)
 
     return {
         {"empty text", "", Outcome::parametersKept, {}},
+        {"a byte-order mark and nothing else", "\xef\xbb\xbf", Outcome::parametersKept, {}},
         {"no XML", "Quavel_SETTINGS, but not as XML", Outcome::parametersKept, {}},
         {"foreign root element", stateXml ({{"Mix", "0.1"}}, "OtherPlugin_SETTINGS"), Outcome::parametersKept, {}},
         {"tag in lower case, most attributes missing", stateXml ({{"Mix", "0.25"}}, "quavel_settings"), Outcome::applied, {{"Mix", 0.25f}, {"Frequency", 0.0f}, {"Oversampling", 0.0f}, {"Impedance", 0.5f}, {"Input", 0.5f}}},

@@ -1,0 +1,109 @@
+#include "RegularFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace
+{
+constexpr size_t readPieceBytes = 4096;
+
+bool isNothingThere (int error) noexcept
+{
+    return error == ENOENT || error == ENOTDIR;
+}
+
+/** Closes the descriptor at the end of the scope. */
+struct Descriptor
+{
+    const int fd;
+
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+};
+} // namespace
+
+RegularFile::Outcome RegularFile::read (const juce::File& file, size_t maxBytes, bool wholeFile, juce::MemoryBlock& data)
+{
+    data.reset();
+    const auto path = file.getFullPathName();
+
+    if (path.isEmpty())
+        return Outcome::missing;
+
+    struct stat info
+    {
+    };
+
+    if (::stat (path.toRawUTF8(), &info) != 0)
+        return isNothingThere (errno) ? Outcome::missing : Outcome::refused;
+
+    if (!S_ISREG (info.st_mode))
+        return Outcome::refused;
+
+    const Descriptor descriptor{::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+
+    if (descriptor.fd < 0)
+        return isNothingThere (errno) ? Outcome::missing : Outcome::refused;
+
+    if (::fstat (descriptor.fd, &info) != 0 || !S_ISREG (info.st_mode))
+        return Outcome::refused;
+
+    if (wholeFile && (unsigned long long) info.st_size > (unsigned long long) maxBytes)
+        return Outcome::refused;
+
+    // A whole file is read one byte past the bound, which tells a file that grew since fstat.
+    const size_t limit = wholeFile ? maxBytes + 1 : maxBytes;
+    char piece[readPieceBytes];
+
+    while (data.getSize() < limit)
+    {
+        const auto numRead = ::read (descriptor.fd, piece, std::min (sizeof (piece), limit - data.getSize()));
+
+        if (numRead == 0)
+            break;
+
+        if (numRead < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            data.reset();
+            return Outcome::refused;
+        }
+
+        data.append (piece, (size_t) numRead);
+    }
+
+    if (wholeFile && data.getSize() > maxBytes)
+    {
+        data.reset();
+        return Outcome::refused;
+    }
+
+    return Outcome::read;
+}
+
+bool RegularFile::mayReplace (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+
+    if (path.isEmpty())
+        return false;
+
+    struct stat info
+    {
+    };
+
+    if (::stat (path.toRawUTF8(), &info) == 0)
+        return S_ISREG (info.st_mode);
+
+    // Nothing there, or a link that leads nowhere (the writer replaces the link itself).
+    return errno == ENOENT;
+}

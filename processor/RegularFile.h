@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+
+/**
+    Reads the files that come from outside the plug-in (settings files, presets, the news
+    cache) only when they are regular files, and tells writers whether a path may be replaced.
+
+    A named pipe, a device or a socket at one of these paths would make an ordinary open or
+    read wait for another process (a pipe without a writer blocks open() itself) or never
+    reach an end. The path is looked at first (opening some devices has effects of its own),
+    then opened without blocking and checked again on the open descriptor, so that nothing
+    swapped in between is read.
+
+    Any thread (no shared state).
+*/
+class RegularFile
+{
+public:
+    enum class Outcome
+    {
+        /** The bytes are in data. */
+        read,
+        /** Nothing is at the path (or a link that leads nowhere). */
+        missing,
+        /** Something is there that is not read: no regular file, no read access, a read
+            error, or (whole files) more than the bound. It may hold anything. */
+        refused
+    };
+
+    /** With wholeFile, the whole file, refused when it holds more than maxBytes (unread when
+        its size says so); otherwise its first maxBytes bytes at most. */
+    static Outcome read (const juce::File& file, size_t maxBytes, bool wholeFile, juce::MemoryBlock& data);
+
+    /** Whether a writer may put a new file at the path: nothing is there, or a regular file
+        (a link followed to its target). A pipe, a device, a socket or a folder is left alone. */
+    static bool mayReplace (const juce::File& file);
+};
