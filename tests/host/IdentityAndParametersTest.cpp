@@ -221,8 +221,8 @@ TEST_F (PluginParameters, NonFiniteAndOutOfRangeHostValuesLeaveEveryParameterVal
 
 TEST_F (PluginParameters, HostTextThatIsNotUtf8LeavesEveryKindOfParameterAsItWas)
 {
-    // Bytes an older host sends as Latin-1 or garbage; each text is short enough that JUCE's
-    // client copies it whole into the string it hands on.
+    // Bytes an older host sends as Latin-1 or garbage, short and inside longer texts (which
+    // JUCE's client alone would copy past the end of the string it makes of them).
     const std::pair<const char*, std::string> texts[] = {
         {"a lone E0", "\xe0"},
         {"C0 before an ASCII letter", "\xc0\x41"},
@@ -231,6 +231,9 @@ TEST_F (PluginParameters, HostTextThatIsNotUtf8LeavesEveryKindOfParameterAsItWas
         {"an overlong three-byte slash", "\xe0\x80\xaf"},
         {"a surrogate after a digit", "6\xed\xa0\x80"},
         {"a sequence cut short at the end", "-6 d\xe9"},
+        {"a Latin-1 a-grave inside a longer text", "-6 dB \xe0 and some more text after it"},
+        {"a cp1252 euro sign before more text", "\x80 12 dB, typed in an older host's field"},
+        {"overlong pairs before more text", "\xc0\xaf\xc0\xaf\xc0\xaf 3 dB and then a long tail"},
     };
     // Values that no reading of these texts gives: a switch at 0.7 (on, but neither 0 nor 1).
     const std::pair<int, float> parameters[] = {
