@@ -260,18 +260,11 @@ bool isDrawn (const EditorImage& image)
 }
 
 /** Runs the loop until the window shows a drawn panel (an OpenGL context takes a while to show its
-    first frame), up to waitDeadlineMs; the last capture is left in shown. */
-bool waitForPanel (EditorSession& session, EditorImage* shown = nullptr)
+    first frame), up to waitDeadlineMs. */
+bool waitForPanel (EditorSession& session)
 {
-    return session.pumpUntil ([&]
-                              {
-                                  auto image = session.capture();
-                                  const bool isShown = isDrawn (image);
-
-                                  if (shown != nullptr)
-                                      *shown = std::move (image);
-
-                                  return isShown; });
+    return session.pumpUntil ([&session]
+                              { return isDrawn (session.capture()); });
 }
 
 /** Drops the plug-in's X errors about windows the host destroyed first, with a note; keeps the rest. */
