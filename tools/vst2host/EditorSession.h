@@ -142,8 +142,9 @@ public:
 
     /** Runs the loop until the window's content differs from `before` in at least minPixels
         pixels (a channel off by more than 8), e.g. until a menu the editor draws over its panel
-        shows; a timeout fails the session, naming what. The plug-in's menus and boxes are drawn
-        inside its own window, so the window's pixels are what tells that they are there. */
+        shows; a timeout fails the session, naming what. A menu that a plug-in's toolkit draws
+        inside the editor's window (as Quavel's does) has no X window of its own: the window's
+        pixels are what tells that it is there. */
     bool waitForChange (const EditorImage& before, int minPixels, const std::string& what);
     /** Waits until the editor has drawn over its whole window: no pixel of the window's own
         background (windowBackground) shows. */
