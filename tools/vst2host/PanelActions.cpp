@@ -3,6 +3,7 @@
 #include "EditorSession.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace
@@ -12,15 +13,33 @@ constexpr int optionsX = 426, optionsY = 25;
 // Items of the options menu from the top, separators skipped.
 constexpr int openGlItem = 5;
 constexpr int graphicsItem = 6;
-// The editor draws its menus inside its own window. At 100 % the options menu covers about
-// 44000 pixels and its shortest submenu about 10000; a press on the button changes none. A
-// menu counts as shown once a fraction of that differs from the panel without it.
-constexpr int menuPixels = 5000;
-constexpr int submenuPixels = 2000;
+// The editor draws its menus inside its own window, on a flat background of the look-and-feel's
+// light grey (style::light), which the panel itself all but never shows: at 100 % the options
+// menu brings about 39000 pixels of it, its smallest submenu (Graphics) about 3400, and the panel
+// alone has under 1000. A panel that changes for another reason (a brightness pass, its loading
+// overlay, an OpenGL frame) does not count as a menu.
+constexpr uint32_t menuColour = 0xd2d2d2;
+constexpr int menuPixels = 10000;
+constexpr int submenuPixels = 1500;
 
 int pixelsAt (int pixelsAt100, double scale)
 {
     return static_cast<int> (pixelsAt100 * scale * scale);
+}
+
+int countMenuPixels (EditorSession& session)
+{
+    return session.capture().countPixelsOf (menuColour);
+}
+
+/** Runs the loop until the menus' colour covers at least `change` pixels more than `before` (a
+    menu opened), or with a negative change at least that many fewer (the menus closed). */
+bool waitForMenuPixels (EditorSession& session, int before, int change, const std::string& what)
+{
+    return session.waitFor (what, [&]
+                            {
+                                const int now = countMenuPixels (session);
+                                return change > 0 ? now >= before + change : now <= before + change; });
 }
 
 bool pressRepeatedly (EditorSession& session, const char* key, int times)
@@ -37,15 +56,15 @@ bool pressRepeatedly (EditorSession& session, const char* key, int times)
     first frames still show the menu). */
 bool chooseHighlighted (EditorSession& session, double scale, const std::string& what)
 {
-    const auto shown = session.capture();
-    return session.key ("Return") && session.waitForChange (shown, pixelsAt (menuPixels, scale), "the options menu to close after choosing " + what);
+    const int shown = countMenuPixels (session);
+    return session.key ("Return") && waitForMenuPixels (session, shown, -pixelsAt (menuPixels, scale), "the options menu to close after choosing " + what);
 }
 
 /** Right on the highlighted item, which has a submenu, and the submenu on the screen. */
 bool openSubmenu (EditorSession& session, double scale, const std::string& what)
 {
-    const auto before = session.capture();
-    return session.key ("Right") && session.waitForChange (before, pixelsAt (submenuPixels, scale), "the " + what + " submenu to show");
+    const int before = countMenuPixels (session);
+    return session.key ("Right") && waitForMenuPixels (session, before, pixelsAt (submenuPixels, scale), "the " + what + " submenu to show");
 }
 } // namespace
 
@@ -59,9 +78,9 @@ int scaled (int designUnits, double scale)
 bool openOptionsMenu (EditorSession& session, double scale)
 {
     // The toolkit shows the menu after the click's events have run; keys sent before are lost.
-    const auto before = session.capture();
+    const int before = countMenuPixels (session);
     return session.click (scaled (optionsX, scale), scaled (optionsY, scale)) &&
-           session.waitForChange (before, pixelsAt (menuPixels, scale), "the options menu to show after a click on the options button");
+           waitForMenuPixels (session, before, pixelsAt (menuPixels, scale), "the options menu to show after a click on the options button");
 }
 
 bool chooseBrightness (EditorSession& session, double scale, int choice)
