@@ -14,7 +14,14 @@
 # the window shows the editor's first pixels, and the process's CPU time per second with the editor
 # open and idle for 5 s, beside the targets. A plug-in without an editor reads "n/a".
 # BENCH_PARTS="editor audio" (the default) chooses the parts, e.g. BENCH_PARTS=editor tools/bench.sh.
+#
+# Every run loads the plug-ins in a data folder of its own with notifications off (quavel-host
+# bench and editor-bench make one), so a user's Init preset or settings change nothing measured,
+# and, as root, in a private network namespace with only loopback up (tools/private-network.sh),
+# so that no run reaches the network.
 set -eu
+
+. "$(dirname "$0")/private-network.sh"
 
 peer=/usr/lib/vst/lsp-plugins/graph-equalizer-x16-stereo.so
 
@@ -55,10 +62,17 @@ fi
 
 defaults="--rate 48000 --block 256 --seconds 10 --repeat 3"
 
+private_network_check "the benchmarks" >&2
+
+# quavel-host in the private network namespace, when there is one.
+host_run() {
+    in_private_network "$host" "$@"
+}
+
 peer_sets=""
 for band in $peer_bands; do
     name=${band%%=*}
-    index=$("$host" info "$peer" 2>/dev/null | awk -F '\t' -v n="$name" '$1 == "param" && $3 == n { print $2 }')
+    index=$(host_run info "$peer" 2>/dev/null | awk -F '\t' -v n="$name" '$1 == "param" && $3 == n { print $2 }')
     if [ -z "$index" ]; then
         echo "bench.sh: the peer has no parameter $name" >&2
         exit 1
@@ -74,7 +88,7 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
 run() {
-    if ! "$host" bench "$@" > "$log" 2>&1; then
+    if ! host_run bench "$@" > "$log" 2>&1; then
         cat "$log" >&2
         exit 1
     fi
@@ -92,10 +106,17 @@ editor_figure() {
 }
 
 editor_bench() {
-    if [ -n "${DISPLAY:-}" ]; then
-        "$host" editor-bench "$1" --idle-seconds 5 --reopens 3 > "$2" 2>&1 || true
+    # A display reached over TCP (HOST:N) is out of reach from the private network namespace.
+    case "${DISPLAY:-}" in
+        :* | unix:*) display=given ;;
+        "") display=own ;;
+        *) if [ "$private_network" = yes ]; then display=own; else display=given; fi ;;
+    esac
+
+    if [ "$display" = given ]; then
+        host_run editor-bench "$1" --idle-seconds 5 --reopens 3 > "$2" 2>&1 || true
     else
-        xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" "$host" editor-bench "$1" --idle-seconds 5 --reopens 3 > "$2" 2>&1 || true
+        in_private_network xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" "$host" editor-bench "$1" --idle-seconds 5 --reopens 3 > "$2" 2>&1 || true
     fi
 }
 
@@ -141,8 +162,8 @@ fi
 
 echo
 # shellcheck disable=SC2086 # options are word lists on purpose
-"$host" bench "$peer" --seconds 0.1 $peer_sets 2>/dev/null | grep '^set ' | sed 's/^/peer /'
-"$host" bench "$quavel" --seconds 0.1 --set $oversampling_index=0 2>/dev/null | grep '^set ' | sed 's/^/quavel /'
+host_run bench "$peer" --seconds 0.1 $peer_sets 2>/dev/null | grep '^set ' | sed 's/^/peer /'
+host_run bench "$quavel" --seconds 0.1 --set $oversampling_index=0 2>/dev/null | grep '^set ' | sed 's/^/quavel /'
 echo "runs: $defaults $*"
 echo
 

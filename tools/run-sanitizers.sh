@@ -7,6 +7,11 @@ cd "$(dirname "$0")/.."
 tools/setup-debian.sh || exit 1
 status=0
 
+# Every suite runs in a private network namespace with only loopback up, as tools/run-tests.sh
+# runs the tests (needs root; without it they run on the normal network).
+. tools/private-network.sh
+private_network_check "the sanitizer suites"
+
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Reports inside Xlib, Mesa and fontconfig only, each with its reason in the file.
@@ -26,12 +31,12 @@ configure build/asan address -DQUAVEL_FUZZ=ON && cmake --build build/asan || exi
 # The tests that draw through OpenGL load Mesa's driver, which Xlib unloads again before the
 # leak check can name what it allocated: they run with every check but the leak check.
 openGlTests='OpenGl|EachToggleIsWrittenUnderItsKey|stress\.editor-opengl'
-xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" \
+in_private_network xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" \
     ctest --test-dir build/asan --output-on-failure -j "$(nproc)" --timeout 900 -E "$openGlTests" || status=1
-ASAN_OPTIONS="${ASAN_OPTIONS/detect_leaks=1/detect_leaks=0}" xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" \
+ASAN_OPTIONS="${ASAN_OPTIONS/detect_leaks=1/detect_leaks=0}" in_private_network xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" \
     ctest --test-dir build/asan --output-on-failure -j "$(nproc)" --timeout 900 -R "$openGlTests" || status=1
 # The repeatable fuzz step: stored inputs, then a fixed number of runs from a fixed seed.
-tools/run-fuzz.sh build/asan || status=1
+in_private_network tools/run-fuzz.sh build/asan || status=1
 
 # The threaded checks: every stress check (the editor's included), the image store's passes
 # (SharedDataThread), the news download against the loopback server (NewsDownload,
@@ -43,7 +48,7 @@ tools/run-fuzz.sh build/asan || status=1
 threadedTests='stress\.|Thread|Concurr|NewsDownload|EditorHost\.'
 echo "== ThreadSanitizer: the threaded checks"
 configure build/tsan thread && cmake --build build/tsan || exit 1
-xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" ctest --test-dir build/tsan --output-on-failure -j "$(nproc)" --timeout 900 \
+in_private_network xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" ctest --test-dir build/tsan --output-on-failure -j "$(nproc)" --timeout 900 \
     -R "$threadedTests" -E 'stress\.editor-opengl' || status=1
 
 exit "$status"

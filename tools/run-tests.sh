@@ -16,18 +16,12 @@ cmake --build build/tests || exit 1
 
 # The suite runs in a private network namespace with only loopback up, so no test can reach
 # any other address. That needs root; without it the suite runs on the normal network.
-netns=()
-if [ "$(id -u)" -ne 0 ]; then
-    echo "Not root: the tests run without a private network namespace."
-elif ! unshare -n ip link set lo up 2>/dev/null; then
-    echo "No private network namespace here (unshare -n failed): the tests run without one."
-else
-    netns=(unshare -n sh -c 'ip link set lo up && exec "$@"' sh)
-fi
+. tools/private-network.sh
+private_network_check "the tests"
 
 log=$(mktemp)
 # One virtual X display (24-bit, with GLX) for the tests that need one: the GUI tests, the clipboard.
-"${netns[@]}" xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" \
+in_private_network xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" \
     ctest --test-dir build/tests --output-on-failure -j "$(nproc)" --timeout 600 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 

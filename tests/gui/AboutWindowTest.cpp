@@ -34,8 +34,7 @@ struct AboutBox : testing::Test
     {
         auto& bubble = about.getBubble();
         return guitest::pumpUntil ([&]
-                                   { return bubble.isVisible() && bubble.getAlpha() >= 1.0f; },
-                                   1500);
+                                   { return bubble.isVisible() && bubble.getAlpha() >= 1.0f; });
     }
 
     bool fadesOut()

@@ -50,7 +50,7 @@ public:
 
 void pumpMessages (int milliseconds = 30)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    guitest::pumpFor (milliseconds);
 }
 
 void writePreset (const fs::path& file)
@@ -552,7 +552,7 @@ TEST_F (PresetBrowser, PressOpensTheMenuWithTheCurrentTickAndDismissingChangesNo
     pumpMessages();
 
     guitest::mouseDown (browser, {50.0f, 10.0f});
-    pumpMessages();
+    ASSERT_TRUE (guitest::waitForModalComponent());
     EXPECT_TRUE (outlineOf (browser.getMenu()).contains ("A#3+"));
     EXPECT_FALSE (outlineOf (browser.getMenu()).contains ("b#4+"));
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GestureRecorder.h"
+#include "GuiTestSupport.h"
 #include "TempDataFolder.h"
 
 #include "Quavel.h"
@@ -16,10 +17,7 @@
 /** Runs the message loop for a while, so timers fire and async messages arrive. */
 inline void pumpMessages (int milliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    do
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    while (juce::Time::getMillisecondCounter() < end);
+    guitest::pumpFor (milliseconds);
 }
 
 /** A processor in its own data folder, with an editor that is on the desktop (under Xvfb). */

@@ -6,13 +6,22 @@
 
 #include <gtest/gtest.h>
 
+#include "WaitDeadline.h"
+
 #include <cstdlib>
 #include <functional>
 
 namespace guitest
 {
+/** Keeps this process the toolkit's foreground application (GuiTestMain.cpp). JUCE 7.0.5 closes
+    a popup menu at its first timer tick, 50 ms after it opened, whenever no window of the process
+    has had the X input focus: a test process that never shows a focused window, or one whose
+    focus another test process on the shared display took, would see its menus vanish before a
+    wait could find them. Called by every pump below; cheap when nothing is to be done. */
+void keepProcessInForeground();
+
 /** Runs the message loop until condition() holds or timeoutMs has passed; returns condition(). */
-inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
+inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = waitDeadlineMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
@@ -21,23 +30,40 @@ inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5
         if (juce::Time::getMillisecondCounter() >= end)
             return condition();
 
+        keepProcessInForeground();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
     return true;
 }
 
+/** As pumpUntil, as an assertion whose failure names what it waited for. */
+inline testing::AssertionResult waitUntil (const char* what, const std::function<bool()>& condition, int timeoutMs = waitDeadlineMs)
+{
+    if (pumpUntil (condition, timeoutMs))
+        return testing::AssertionSuccess();
+
+    return testing::AssertionFailure() << "waited " << timeoutMs / 1000.0 << " s for " << what;
+}
+
 /** Runs the message loop for about this long (async messages, timers, repaints). */
 inline void pumpFor (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) std::max (milliseconds, 0);
+
+    do
+    {
+        keepProcessInForeground();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (std::min (milliseconds, 5));
+    } while (juce::Time::getMillisecondCounter() < end);
 }
 
 /** Waits until a popup menu (or any other modal component) is on screen; menus open after the click's messages run. */
-inline bool waitForModalComponent (int timeoutMs = 2000)
+inline testing::AssertionResult waitForModalComponent (int timeoutMs = waitDeadlineMs)
 {
-    return pumpUntil ([]
-                      { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; },
-                      timeoutMs);
+    return waitUntil (
+        "a popup menu or another modal component to show", []
+        { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; },
+        timeoutMs);
 }
 
 /** A mouse event at a position in the component's own coordinates, from the main mouse source. */
@@ -187,18 +213,17 @@ inline juce::AlertWindow* currentAlertWindow()
 }
 
 /** Closes the current modal alert box with a result (1 OK, 0 Cancel) and lets its callback run. */
-inline bool closeAlertWindow (int result)
+inline testing::AssertionResult closeAlertWindow (int result)
 {
-    if (!pumpUntil ([]
-                    { return currentAlertWindow() != nullptr; },
-                    2000))
-        return false;
+    if (auto shown = waitUntil ("an alert box to show", []
+                                { return currentAlertWindow() != nullptr; });
+        !shown)
+        return shown;
 
     currentAlertWindow()->exitModalState (result);
-    pumpUntil ([]
-               { return currentAlertWindow() == nullptr; },
-               2000);
+    auto closed = waitUntil ("the alert box to close", []
+                             { return currentAlertWindow() == nullptr; });
     pumpFor (20);
-    return true;
+    return closed;
 }
 } // namespace guitest

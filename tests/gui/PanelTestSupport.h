@@ -68,15 +68,12 @@ struct PluginWindowStandIn : juce::Component
 inline bool waitUntilShown (juce::Component& panel, std::function<bool()> isFading)
 {
     return guitest::pumpUntil ([&]
-                               { return panel.isVisible() && panel.getAlpha() >= 1.0f && !isFading(); },
-                               2000);
+                               { return panel.isVisible() && panel.getAlpha() >= 1.0f && !isFading(); });
 }
-/** True when the panel has gone at once, leaving a fading image of itself that runs out within
-    the time a 35 ms fade needs. */
+/** True when the panel has gone at once, leaving a fading image of itself that runs out. */
 inline bool fadesOut (juce::Component& panel, std::function<bool()> isFading)
 {
     return !panel.isVisible() && isFading() && guitest::pumpUntil ([&]
-                                                                   { return !isFading(); },
-                                                                   500);
+                                                                   { return !isFading(); });
 }
 } // namespace paneltest

@@ -143,7 +143,7 @@ TEST_F (BoxTest, ChoiceFromTheListReachesTheParameterAsOneGesture)
 {
     box.setArrows (true, true, -1);
     click ({40.0f, 10.0f}, leftButton); // the middle opens the list
-    guitest::waitForModalComponent();
+    ASSERT_TRUE (guitest::waitForModalComponent());
     ASSERT_TRUE (box.isPopupActive());
 
     auto* list = juce::Component::getCurrentlyModalComponent();
@@ -160,6 +160,25 @@ TEST_F (BoxTest, ChoiceFromTheListReachesTheParameterAsOneGesture)
     EXPECT_EQ (box.getSelectedId(), 3);
     EXPECT_EQ (recorder.events, (Events{"begin 0", "value 0 0.500", "end 0"}));
     EXPECT_EQ (oversampling->getIndex(), 2);
+}
+
+TEST_F (BoxTest, TheListStaysOpenWhileTheMessageLoopRunsUntilItIsChosenFrom)
+{
+    // Timers and repaints run while the list is open, as on a loaded machine between a click
+    // and the next key: the list stays until a choice or a dismissal closes it.
+    click ({40.0f, 10.0f}, leftButton);
+    ASSERT_TRUE (guitest::waitForModalComponent());
+    guitest::pumpFor (300);
+    ASSERT_TRUE (box.isPopupActive());
+
+    auto* list = juce::Component::getCurrentlyModalComponent();
+    ASSERT_NE (list, nullptr);
+    list->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    list->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (guitest::waitUntil ("the list to close after the choice", [this]
+                                     { return !box.isPopupActive(); }));
+    EXPECT_EQ (box.getSelectedId(), 2);
+    EXPECT_EQ (recorder.events, (Events{"begin 0", "value 0 0.250", "end 0"}));
 }
 
 TEST_F (BoxTest, WheelStepMovesTheSelectionAndTheImage)
@@ -256,7 +275,7 @@ TEST_F (BoxTest, RefreshesAreHeldOffAfterASteppedSelectionUnlessForced)
 TEST_F (BoxTest, RefreshesAreHeldOffWhileTheListIsOpenAndJustAfter)
 {
     click ({40.0f, 10.0f}, leftButton);
-    guitest::waitForModalComponent();
+    ASSERT_TRUE (guitest::waitForModalComponent());
     ASSERT_TRUE (box.isPopupActive());
 
     oversampling->setValue (0.5f);
@@ -380,7 +399,7 @@ TEST_F (BoxTest, PopupClicksOpenTheFlatLockMenu)
         SCOPED_TRACE (c.what);
         box.leftHanded = c.leftHanded;
         click ({40.0f, 10.0f}, c.mods);
-        guitest::waitForModalComponent();
+        ASSERT_TRUE (guitest::waitForModalComponent());
 
         EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
         pumpMessages();

@@ -339,9 +339,7 @@ TEST_F (TopBarPresets, TheRealConfirmationBoxDeletesOnOkOnly)
         SCOPED_TRACE (answer == 0 ? "Cancel" : "OK");
         select (first);
         press (window().deletePresetButton);
-        ASSERT_TRUE (guitest::pumpUntil ([]
-                                         { return juce::Component::getCurrentlyModalComponent() != nullptr; },
-                                         2000));
+        ASSERT_TRUE (guitest::waitForModalComponent());
         juce::Component::getCurrentlyModalComponent()->exitModalState (answer);
         pumpMessages (50);
         EXPECT_EQ (first.existsAsFile(), answer == 0);

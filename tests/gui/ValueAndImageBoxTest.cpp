@@ -177,14 +177,14 @@ TEST (EntrySelectors, PopupClicksOpenTheLockSubMenuOnlyWhenLockable)
 
     box.lockable = true;
     guitest::mouseDown (box, {5.0f, 5.0f}, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier));
-    guitest::waitForModalComponent();
+    ASSERT_TRUE (guitest::waitForModalComponent());
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     EXPECT_EQ (menuText (box.contextMenu), "Parameter Lock{Lock#5 | Lock All#7 Unlock All#8}");
 
     box.leftHanded = true; // the left button is now the menu button
     box.locked = true;
     guitest::mouseDown (box, {5.0f, 5.0f}, juce::ModifierKeys::leftButtonModifier);
-    guitest::waitForModalComponent();
+    ASSERT_TRUE (guitest::waitForModalComponent());
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     EXPECT_EQ (menuText (box.contextMenu), "Parameter Lock{Unlock#6 | Lock All#7 Unlock All#8}");
     guitest::pumpFor (20);

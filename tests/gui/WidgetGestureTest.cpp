@@ -413,6 +413,7 @@ TEST (WidgetGestures, KnobFollowsTheParameterAgainAfterItsMenuWasOpened)
 {
     WidgetBench bench;
     bench.mixKnob.mouseDown (mouseEvent (bench.mixKnob, 10.0f, 10.0f, M (right)));
+    ASSERT_TRUE (guitest::waitForModalComponent());
     dismissMenus(); // the release went to the menu, never to the knob
     bench.processor.mix->setValue (0.8f);
     bench.mixKnob.refreshFromParameter();

@@ -33,6 +33,12 @@ constexpr int inputKnobX = 58, inputKnobY = 100;
 constexpr int circuitLabelX = 250, circuitLabelY = 512;
 constexpr int oversamplingBoxX = 335, oversamplingBoxY = 137;
 
+/** Whether the last gesture the host heard is an end edit: a click or a drag is over. */
+bool isEndedGesture (const std::vector<EditorGesture>& gestures)
+{
+    return !gestures.empty() && gestures.back().kind == EditorGesture::Kind::end;
+}
+
 /** The number of pixels that differ between two captures inside a rectangle. */
 int changedPixels (const EditorImage& a, const EditorImage& b, int x0, int y0, int w, int h)
 {
@@ -55,7 +61,7 @@ protected:
         ASSERT_NE (plugin, nullptr);
         session = std::make_unique<EditorSession> (*plugin);
         ASSERT_TRUE (session->open()) << session->error();
-        ASSERT_TRUE (session->pumpFor (300)) << session->error();
+        ASSERT_TRUE (session->waitUntilDrawn()) << session->error();
         session->clearGestures();
     }
 
@@ -92,7 +98,7 @@ TEST (EditorHostScale, OpensAtTheStoredScaleWithTheTableSize)
         {
             EditorSession session (*plugin);
             ASSERT_TRUE (session.open()) << session.error();
-            ASSERT_TRUE (session.pumpFor (200)) << session.error();
+            ASSERT_TRUE (session.waitUntilDrawn()) << session.error();
             EXPECT_EQ (session.editorWidth(), c.width);
             EXPECT_EQ (session.editorHeight(), c.height);
             int w = 0, h = 0;
@@ -107,7 +113,9 @@ TEST (EditorHostScale, OpensAtTheStoredScaleWithTheTableSize)
 TEST_F (EditorHost, AClickOnABandLabelIsOneGestureWithTheBandsValue)
 {
     ASSERT_TRUE (session->click (band500X, band500Y)) << session->error();
-    session->pumpFor (100);
+    EXPECT_TRUE (session->waitFor ("the click's gesture to end", [&]
+                                   { return isEndedGesture (session->gestures()); }))
+        << session->error();
     const auto gestures = session->gestures();
     ASSERT_EQ (gestures.size(), 3u) << describe (gestures);
     EXPECT_EQ (gestures[0].describe(), "begin 0");
@@ -121,7 +129,9 @@ TEST_F (EditorHost, AClickOnABandLabelIsOneGestureWithTheBandsValue)
 TEST_F (EditorHost, AKnobDragIsBeginValuesEnd)
 {
     ASSERT_TRUE (session->drag (inputKnobX, inputKnobY, inputKnobX, inputKnobY - 50)) << session->error();
-    session->pumpFor (100);
+    EXPECT_TRUE (session->waitFor ("the drag's gesture to end", [&]
+                                   { return isEndedGesture (session->gestures()); }))
+        << session->error();
     const auto gestures = session->gestures();
     ASSERT_GE (gestures.size(), 3u) << describe (gestures);
     EXPECT_EQ (gestures.front().describe(), "begin " + std::to_string (HostIndex::input));
@@ -139,7 +149,11 @@ TEST_F (EditorHost, AHostValueShowsOnThePanelWithoutAnAutomateCallBack)
     const auto before = session->capture();
     plugin->setParameter (HostIndex::input, 1.0f);
     plugin->setParameter (HostIndex::frequency, 0.9f);
-    session->pumpFor (250);
+    EXPECT_TRUE (session->waitFor ("both knobs to turn on the panel", [&]
+                                   {
+                                       const auto now = session->capture();
+                                       return changedPixels (before, now, 20, 63, 76, 69) > 50 && changedPixels (before, now, 110, 188, 261, 258) > 500; }))
+        << session->error();
     const auto after = session->capture();
 
     EXPECT_GT (changedPixels (before, after, 20, 63, 76, 69), 50) << "the Input knob turned";
@@ -173,8 +187,7 @@ TEST_F (EditorHost, AnEditorOpenedAgainWhileABrightnessPassRunsShowsTheNewBright
     session->close();
     ASSERT_TRUE (session->open()) << session->error();
     EXPECT_TRUE (session->pumpUntil ([&]
-                                     { return session->capture().countDifferentPixels (before, 8) > before.width * before.height / 20; },
-                                     15000))
+                                     { return session->capture().countDifferentPixels (before, 8) > before.width * before.height / 20; }))
         << "the panel shows the new brightness";
 }
 
@@ -208,8 +221,7 @@ TEST_F (EditorHost, ADoubleClickOrAnAltClickResetsAKnobToItsDefaultInOneGesture)
 
         ASSERT_TRUE (c.reset()) << session->error();
         EXPECT_TRUE (session->pumpUntil ([&]
-                                         { return session->gestures().size() >= 3; },
-                                         3000));
+                                         { return session->gestures().size() >= 3; }));
         session->pumpFor (600); // past the double-click time: nothing more comes
 
         const auto gestures = session->gestures();
@@ -244,8 +256,7 @@ TEST_F (EditorHost, EveryWheelNotchOnTheOversamplingBoxIsOneStep)
         ASSERT_TRUE (session->wheel (oversamplingBoxX, oversamplingBoxY, c.notches)) << session->error();
         const float expected = oversamplingValue (c.expectedIndex);
         EXPECT_TRUE (session->pumpUntil ([&]
-                                         { return plugin->getParameter (HostIndex::oversampling) == expected; },
-                                         3000));
+                                         { return plugin->getParameter (HostIndex::oversampling) == expected; }));
         session->pumpFor (100);
 
         // Each step is a whole gesture on "Oversampling"; the last value sent is the last step.

@@ -53,8 +53,7 @@ TEST_F (PluginEditorWindow, OpensAtTheSizeItReportsDrawsItsWindowAndClosesCleanl
             const auto image = session.capture();
             numBackground = image.isEmpty() ? -1 : image.countPixelsOf (EditorSession::windowBackground);
             return numBackground == 0 || session.hasFailed();
-        },
-        5000);
+        });
     ASSERT_FALSE (session.hasFailed()) << session.error();
     EXPECT_EQ (numBackground, 0) << "the editor left parts of its window undrawn";
 

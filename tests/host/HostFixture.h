@@ -2,6 +2,7 @@
 
 #include "../support/TempDataFolder.h"
 #include "Vst2Plugin.h"
+#include "WaitDeadline.h"
 
 #include <gtest/gtest.h>
 
@@ -69,11 +70,11 @@ inline std::unique_ptr<Vst2Plugin> loadPlugin (double sampleRate = 48000.0, int 
 inline int reportedLatency (Vst2Plugin& plugin, bool isOversampled)
 {
     // Latency changes made while audio runs reach the host from the plug-in's message thread,
-    // which a loaded machine may run late: an oversampled setting waits (up to 5 s) for its
-    // non-zero figure; at OFF there is nothing to wait for beyond a timer tick or two.
+    // which a loaded machine may run late: an oversampled setting waits (up to waitDeadlineMs)
+    // for its non-zero figure; at OFF there is nothing to wait for beyond a timer tick or two.
     std::this_thread::sleep_for (std::chrono::milliseconds (60));
 
-    for (int waited = 0; isOversampled && plugin.initialDelay() == 0 && waited < 5000; waited += 10)
+    for (int waited = 0; isOversampled && plugin.initialDelay() == 0 && waited < waitDeadlineMs; waited += 10)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
 
     return plugin.initialDelay();

@@ -83,7 +83,7 @@ TEST_F (HostRequests, AHostLockingItsEngineInItsIoChangedHandlerNeverDeadlocksIt
         ++h.ioChanges;
 
         // A real host would wait for good; the timeout only keeps a deadlock from hanging the test.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (waitDeadlineMs);
 
         while (!h.engineLock.try_lock())
         {

@@ -6,8 +6,9 @@
 
 /** Starts one Xvfb for this test process and points DISPLAY at it, so that synthetic input and
     screenshots meet only this process's windows, whatever else runs on the shared display.
-    Call before the plug-in first talks to X. The server ends by itself (-terminate) once the
-    process's last X connection closes. Returns false and fills error when no server came up. */
+    Call before the plug-in first talks to X. A connection of its own keeps the server up for
+    every later test of the process; it ends by itself (-terminate) with the process. Returns
+    false and fills error when no server came up. */
 inline bool usePrivateXDisplay (std::string& error)
 {
     static bool isStarted = false;
@@ -19,7 +20,7 @@ inline bool usePrivateXDisplay (std::string& error)
         return failure.empty();
     }
 
-    isStarted = startPrivateXvfb ("1280x1024x24", failure);
+    isStarted = startPrivateXvfb ("1280x1024x24", failure) && keepXDisplayOpen (failure);
     error = failure;
     return isStarted;
 }

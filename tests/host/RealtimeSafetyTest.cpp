@@ -24,8 +24,7 @@ bool waitForSteadyPanel (EditorSession& session)
                                   auto now = session.capture();
                                   const bool isSteady = !now.isEmpty() && now.countDifferentPixels (previous, 8) == 0;
                                   previous = std::move (now);
-                                  return isSteady; },
-                              20000);
+                                  return isSteady; });
 }
 } // namespace
 
@@ -142,8 +141,7 @@ TEST_F (RealtimeSafety, OpeningRebuildingAfterABrightnessChangeAndClosingTheEdit
             const auto before = session.capture();
             ASSERT_TRUE (PanelActions::chooseBrightness (session, 1.0, choice)) << session.error();
             EXPECT_TRUE (session.pumpUntil ([&]
-                                            { return session.capture().countDifferentPixels (before, 8) > before.width * before.height / 20; },
-                                            15000))
+                                            { return session.capture().countDifferentPixels (before, 8) > before.width * before.height / 20; }))
                 << "the panel is rebuilt with the new brightness";
             // The pass has finished once the loading overlay is gone.
             ASSERT_TRUE (waitForSteadyPanel (session)) << session.error();

@@ -20,6 +20,8 @@ constexpr int browserX = 224, browserY = 22;
 constexpr int randomizerX = 360, randomizerY = 22;
 /** The browser's name area. */
 constexpr int nameX = 168, nameY = 10, nameW = 112, nameH = 25;
+/** Pixels a menu or a new preset name changes, at the least. */
+constexpr int menuPixels = 500, namePixels = 20;
 
 /** This process's own X display, kept up for all its tests: clicks of tests running beside
     these on a shared display could land in their windows. The display ends with the process. */
@@ -67,8 +69,19 @@ protected:
         ASSERT_NE (plugin, nullptr);
         session = std::make_unique<EditorSession> (*plugin);
         ASSERT_TRUE (session->open()) << session->error();
-        ASSERT_TRUE (session->pumpFor (300)) << session->error();
+        ASSERT_TRUE (session->waitUntilDrawn()) << session->error();
         session->clearGestures();
+    }
+
+    /** A click on a preset button, and the loop run until the host has the preset's values and
+        the browser shows its name. */
+    bool loadPresetBy (int x, int y, float mix, float input)
+    {
+        const auto shown = session->capture();
+        return session->click (x, y) &&
+               session->waitFor ("the preset's values to reach the host and its name to show", [&]
+                                 { return std::abs (plugin->getParameter (HostIndex::mix) - mix) < 1e-4f && std::abs (plugin->getParameter (HostIndex::input) - input) < 1e-4f &&
+                                          changedPixels (shown, session->capture(), nameX, nameY, nameW, nameH) > namePixels; });
     }
 
     void TearDown() override
@@ -105,8 +118,7 @@ protected:
         for (const auto& s : steps)
         {
             SCOPED_TRACE (s.what);
-            ASSERT_TRUE (session->click (s.x, s.y)) << session->error();
-            ASSERT_TRUE (session->pumpFor (250)) << session->error();
+            ASSERT_TRUE (loadPresetBy (s.x, s.y, s.mix, s.input)) << session->error();
             EXPECT_NEAR (plugin->getParameter (HostIndex::mix), s.mix, 1e-4);
             EXPECT_NEAR (plugin->getParameter (HostIndex::input), s.input, 1e-4);
 
@@ -132,7 +144,7 @@ TEST_F (TopBarHost, NextAndPreviousLoadThePresetsWhichTheHostAndThePresetNameSho
                 [&]
                 {
                     const auto now = session->capture();
-                    EXPECT_GT (changedPixels (shown, now, nameX, nameY, nameW, nameH), 20) << "the preset's name changes";
+                    EXPECT_GT (changedPixels (shown, now, nameX, nameY, nameW, nameH), namePixels) << "the preset's name changes";
                     shown = now;
                 });
 }
@@ -140,7 +152,15 @@ TEST_F (TopBarHost, NextAndPreviousLoadThePresetsWhichTheHostAndThePresetNameSho
 TEST_F (TopBarHost, TheRandomizerSendsKnobValuesWithoutGestures)
 {
     ASSERT_TRUE (session->click (randomizerX, randomizerY)) << session->error();
-    ASSERT_TRUE (session->pumpFor (250)) << session->error();
+    const auto numAutomated = [this]
+    {
+        const auto all = session->gestures();
+        return std::count_if (all.begin(), all.end(), [] (const EditorGesture& g)
+                              { return g.kind == EditorGesture::Kind::automate; });
+    };
+    ASSERT_TRUE (session->waitFor ("the randomizer's values to reach the host", [&]
+                                   { return numAutomated() >= 10; }))
+        << session->error();
     const auto gestures = session->gestures();
 
     std::vector<int> automated, begun;
@@ -168,22 +188,21 @@ TEST_F (TopBarHost, TheRandomizerSendsKnobValuesWithoutGestures)
 
 TEST_F (TopBarHost, TheTopBarWithThePresetMenuOpenIsCaptured)
 {
-    ASSERT_TRUE (session->click (nextX, nextY)) << session->error();
-    ASSERT_TRUE (session->pumpFor (250)) << session->error();
+    ASSERT_TRUE (loadPresetBy (nextX, nextY, 0.2f, 0.3f)) << session->error();
     const auto closed = session->capture();
 
     ASSERT_TRUE (session->click (browserX, browserY)) << session->error();
-    ASSERT_TRUE (session->pumpFor (400)) << session->error();
+    ASSERT_TRUE (session->waitForChange (closed, menuPixels, "the preset menu to show after a click on the browser")) << session->error();
     const auto open = session->capture();
     const auto path = screenshotPath ("top-bar-preset-menu.png");
     ASSERT_TRUE (session->screenshot (path)) << session->error();
     EXPECT_GT (std::filesystem::file_size (path), 1000u);
 
     // The menu hangs below the browser, over the panel.
-    EXPECT_GT (changedPixels (closed, open, nameX, nameY + nameH + 2, nameW, 60), 500) << "the menu is drawn below the browser";
+    EXPECT_GT (changedPixels (closed, open, nameX, nameY + nameH + 2, nameW, 60), menuPixels) << "the menu is drawn below the browser";
 
     ASSERT_TRUE (session->key ("Escape")) << session->error();
-    ASSERT_TRUE (session->pumpFor (300)) << session->error();
+    ASSERT_TRUE (session->waitForChange (open, menuPixels, "the preset menu to close after Escape")) << session->error();
     EXPECT_NEAR (plugin->getParameter (HostIndex::mix), 0.2f, 1e-4) << "dismissing the menu loads nothing";
 }
 

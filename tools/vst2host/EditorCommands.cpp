@@ -24,7 +24,6 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 constexpr int maxWaitMs = 600000;
-constexpr int firstPaintTimeoutMs = 10000;
 constexpr int benchSettleMs = 500;
 constexpr int reopenPauseMs = 300;
 
@@ -270,7 +269,7 @@ bool timeOpen (EditorSession& session, double& openMs, double& paintMs)
 
     openMs = milliseconds (start, Clock::now());
 
-    while (milliseconds (start, Clock::now()) < firstPaintTimeoutMs)
+    while (milliseconds (start, Clock::now()) < waitDeadlineMs)
     {
         const auto image = session.capture();
 

@@ -49,6 +49,23 @@ int EditorImage::countPixelsOf (uint32_t colour) const
     return count;
 }
 
+EditorImage EditorImage::crop (int x, int y, int cropWidth, int cropHeight) const
+{
+    const int left = std::clamp (x, 0, std::max (width, 0)), top = std::clamp (y, 0, std::max (height, 0));
+    EditorImage part;
+    part.width = std::clamp (x + cropWidth, left, std::max (width, 0)) - left;
+    part.height = std::clamp (y + cropHeight, top, std::max (height, 0)) - top;
+    part.rgb.reserve (static_cast<size_t> (part.width) * static_cast<size_t> (part.height) * 3);
+
+    for (int row = top; row < top + part.height; ++row)
+    {
+        const auto* start = rgb.data() + (static_cast<size_t> (row) * static_cast<size_t> (width) + static_cast<size_t> (left)) * 3;
+        part.rgb.insert (part.rgb.end(), start, start + static_cast<size_t> (part.width) * 3);
+    }
+
+    return part;
+}
+
 int EditorImage::countDifferentPixels (const EditorImage& other, int tolerance) const
 {
     if (width != other.width || height != other.height || rgb.size() != other.rgb.size())

@@ -19,6 +19,9 @@ struct EditorImage
     /** How many pixels are exactly this 0xRRGGBB colour. */
     int countPixelsOf (uint32_t colour) const;
 
+    /** The part of the image inside the rectangle (clipped to the image). */
+    EditorImage crop (int x, int y, int cropWidth, int cropHeight) const;
+
     /** Pixels where any channel differs by more than tolerance; every pixel when the sizes differ. */
     int countDifferentPixels (const EditorImage& other, int tolerance = 0) const;
 

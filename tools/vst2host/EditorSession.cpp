@@ -32,7 +32,6 @@ using Clock = std::chrono::steady_clock;
 // Real hands leave time between events; the editor must see each one on its own.
 constexpr int eventGapMs = 20;
 constexpr int doubleClickGapMs = 60;
-constexpr int mapTimeoutMs = 3000;
 constexpr double audioSineHz = 997.0;
 constexpr float audioAmplitude = 0.25f;
 constexpr int automationPeriodMs = 5;
@@ -403,7 +402,7 @@ bool EditorSession::open()
 
 bool EditorSession::waitForMap()
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds (mapTimeoutMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds (waitDeadlineMs);
     XEvent event;
 
     while (Clock::now() < deadline)
@@ -414,7 +413,7 @@ bool EditorSession::waitForMap()
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }
 
-    return fail (format ("the X server did not map the window within %d ms", mapTimeoutMs));
+    return fail (format ("the X server did not map the window within %d s", waitDeadlineMs / 1000));
 }
 
 void EditorSession::close()
@@ -552,6 +551,28 @@ bool EditorSession::pumpUntil (const std::function<bool()>& isDone, int timeoutM
     }
 
     return !hasFailed();
+}
+
+bool EditorSession::waitFor (const std::string& what, const std::function<bool()>& isDone, int timeoutMs)
+{
+    if (pumpUntil (isDone, timeoutMs))
+        return true;
+
+    return hasFailed() ? false : fail (format ("waited %g s for %s", timeoutMs / 1000.0, what.c_str()));
+}
+
+bool EditorSession::waitForChange (const EditorImage& before, int minPixels, const std::string& what)
+{
+    return waitFor (what, [&]
+                    { return capture().countDifferentPixels (before, 8) >= minPixels; });
+}
+
+bool EditorSession::waitUntilDrawn()
+{
+    return waitFor ("the editor to draw over its whole window", [this]
+                    {
+                        const auto image = capture();
+                        return !image.isEmpty() && image.countPixelsOf (windowBackground) == 0; });
 }
 
 bool EditorSession::settle (int milliseconds)

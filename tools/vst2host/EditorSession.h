@@ -2,6 +2,7 @@
 
 #include "EditorImage.h"
 #include "Vst2Plugin.h"
+#include "WaitDeadline.h"
 
 #include <atomic>
 #include <cstdint>
@@ -116,8 +117,11 @@ public:
     bool pumpFor (int milliseconds);
     /** Runs the event loop until isDone() answers true (checked between rounds), for at most
         timeoutMs; false on the timeout or a failure. E.g. until the plug-in sent three gestures:
-        `session.pumpUntil ([&] { return session.gestures().size() >= 3; }, 1000)`. */
-    bool pumpUntil (const std::function<bool()>& isDone, int timeoutMs);
+        `session.pumpUntil ([&] { return session.gestures().size() >= 3; })`. */
+    bool pumpUntil (const std::function<bool()>& isDone, int timeoutMs = waitDeadlineMs);
+    /** As pumpUntil, and a timeout fails the session with a text naming what it waited for
+        ("waited 30 s for <what>"), e.g. waitFor ("the options menu to show", ...). */
+    bool waitFor (const std::string& what, const std::function<bool()>& isDone, int timeoutMs = waitDeadlineMs);
     /** One round of the loop: pending X events, a resize the plug-in asked for, one effEditIdle. */
     bool pumpOnce();
 
@@ -135,6 +139,16 @@ public:
     bool key (const std::string& keysymName, int modifiers = noModifier);
     /** Types printable ASCII text, one key press per character. */
     bool typeText (const std::string& text);
+
+    /** Runs the loop until the window's content differs from `before` in at least minPixels
+        pixels (a channel off by more than 8), e.g. until a menu the editor draws over its panel
+        shows; a timeout fails the session, naming what. A menu that a plug-in's toolkit draws
+        inside the editor's window (as Quavel's does) has no X window of its own: the window's
+        pixels are what tells that it is there. */
+    bool waitForChange (const EditorImage& before, int minPixels, const std::string& what);
+    /** Waits until the editor has drawn over its whole window: no pixel of the window's own
+        background (windowBackground) shows. */
+    bool waitUntilDrawn();
 
     /** The window's content as the X server shows it (the editor's child windows included). */
     EditorImage capture();

@@ -58,11 +58,16 @@ const ScaleSize& sizeAt (double scale)
                           { return s.scale == scale; });
 }
 
-/** How long the loop may need for something that takes a moment in a Release build. */
-int patienceMs (int releaseMs)
+/** How long to let the toolkit finish work it put off (a deferred deletion), where nothing shows
+    when it is done: sanitizer builds run several times slower. Everything that can be seen (a
+    window, a menu, a panel, a setting on disk) is waited for instead, up to waitDeadlineMs. */
+int deferredWorkMs (int releaseMs)
 {
     return isSanitizedBuild() ? releaseMs * 8 : releaseMs;
 }
+
+/** The top bar's preset name, in panel units at 100 %. */
+constexpr int presetNameX = 168, presetNameY = 10, presetNameWidth = 112, presetNameHeight = 25;
 
 //==============================================================================
 /** This process's own X display, kept up by a connection of its own until the process ends. */
@@ -254,8 +259,14 @@ bool isDrawn (const EditorImage& image)
     return counts.size() >= 64 && most * 2 < all;
 }
 
-/** Opens the editor, lets it draw (an OpenGL context takes a while to show its first frame), and
-    checks that it did. */
+/** Runs the loop until the window shows a drawn panel (an OpenGL context takes a while to show its
+    first frame), up to waitDeadlineMs. */
+bool waitForPanel (EditorSession& session)
+{
+    return session.pumpUntil ([&session]
+                              { return isDrawn (session.capture()); });
+}
+
 /** Drops the plug-in's X errors about windows the host destroyed first, with a note; keeps the rest. */
 void forgetErrorsOnGoneWindows (const std::string& during)
 {
@@ -283,7 +294,8 @@ void forgetErrorsOnGoneWindows (const std::string& during)
     put off past the host's window (see Popup::isModal), so errors on gone windows are expected. */
 bool openAndDraw (EditorSession& session, StressProblems& problems, const std::string& during, bool forgetGoneWindows = false)
 {
-    const bool isOpen = session.open() && session.pumpFor (patienceMs (300));
+    const bool isOpen = session.open();
+    const bool hasDrawn = isOpen && waitForPanel (session);
 
     if (forgetGoneWindows)
         forgetErrorsOnGoneWindows (during);
@@ -291,12 +303,10 @@ bool openAndDraw (EditorSession& session, StressProblems& problems, const std::s
     if (!isOpen)
         return checkSession (session, problems, during), false;
 
-    if (!session.pumpUntil ([&]
-                            { return isDrawn (session.capture()); },
-                            patienceMs (3000)))
+    if (!hasDrawn)
     {
         if (checkSession (session, problems, during))
-            problems.add (during + ": the editor's window shows no panel");
+            problems.add (format ("%s: the editor's window shows no panel within %d s", during.c_str(), waitDeadlineMs / 1000));
 
         return false;
     }
@@ -466,12 +476,11 @@ void checkEditorTwoInstances (const StressContext& context, StressProblems& prob
 
         setStressStep ("two instances: the first editor rebuilds after its pass, " + during);
         const bool hasRebuilt = stays.pumpUntil ([&]
-                                                 { return stays.capture().countDifferentPixels (before, 8) > before.width * before.height / 20; },
-                                                 patienceMs (5000));
+                                                 { return stays.capture().countDifferentPixels (before, 8) > before.width * before.height / 20; });
 
         if (!hasRebuilt)
             problems.add ("the first editor did not show its new brightness after the second instance closed, " + during);
-        else if (!stays.pumpFor (patienceMs (400)) || !isDrawn (stays.capture()))
+        else if (!waitForPanel (stays))
             problems.add ("the first editor's window shows no panel after its pass, " + during);
 
         stays.stopAudio();
@@ -589,12 +598,13 @@ void checkEditorScales (const StressContext& context, StressProblems& problems)
             if (!session.resizeByHost (resized.width, resized.height))
                 return checkSession (session, problems, during + ", resizing"), void();
 
+            // The editor reports the new size, and its window has it.
             const bool hasFollowed = session.pumpUntil ([&]
                                                         {
-                                                            int w = 0, h = 0;
-                                                            return plugin->editorRect (w, h) && w == resized.width && h == resized.height; },
-                                                        patienceMs (2000));
-            session.pumpFor (patienceMs (200));
+                                                            int w = 0, h = 0, windowWidth = 0, windowHeight = 0;
+                                                            return plugin->editorRect (w, h) && w == resized.width && h == resized.height &&
+                                                                   session.windowSize (windowWidth, windowHeight) && windowWidth == resized.width &&
+                                                                   windowHeight == resized.height; });
             int rectWidth = 0, rectHeight = 0;
             plugin->editorRect (rectWidth, rectHeight);
             session.windowSize (width, height);
@@ -602,7 +612,7 @@ void checkEditorScales (const StressContext& context, StressProblems& problems)
             if (!hasFollowed || width != resized.width || height != resized.height)
                 problems.add (format ("%s, resized by the host to %d x %d: the editor reports %d x %d and the window is %d x %d", during.c_str(),
                                       resized.width, resized.height, rectWidth, rectHeight, width, height));
-            else if (!isDrawn (session.capture()))
+            else if (!waitForPanel (session))
                 problems.add (during + ", resized by the host: the window shows no panel");
 
             session.screenshot (shotPath (context, format ("editor-scale-%d-resized-to-%d.png", static_cast<int> (opened.scale * 100.0),
@@ -651,32 +661,30 @@ void checkEditorOpenGl (const StressContext& context, StressProblems& problems)
             if (!openAndDraw (session, problems, during + ", before"))
                 return;
 
-            if (c.isSwitchedInMenu && (!PanelActions::toggleOpenGl (session, c.scale) || !session.pumpFor (patienceMs (500))))
+            if (c.isSwitchedInMenu && !PanelActions::toggleOpenGl (session, c.scale))
                 return checkSession (session, problems, during), void();
 
             if (!session.pumpUntil ([]
-                                    { return readSetting ("Zembrot.zbs", "ZB-AccelerateGUI") == "1"; },
-                                    patienceMs (3000)))
-                problems.add (during + ": the maker-wide settings do not say ZB-AccelerateGUI=\"1\"");
+                                    { return readSetting ("Zembrot.zbs", "ZB-AccelerateGUI") == "1"; }))
+                problems.add (format ("%s: within %d s the maker-wide settings do not say ZB-AccelerateGUI=\"1\"", during.c_str(), waitDeadlineMs / 1000));
 
-            const auto image = session.capture();
-            session.screenshot (shotPath (context, format ("editor-opengl-%d-%s.png", static_cast<int> (c.scale * 100.0), c.isSwitchedInMenu ? "menu" : "settings")));
-
-            if (!isDrawn (image))
+            if (!waitForPanel (session))
                 problems.add (during + ": the window shows no panel");
+
+            session.screenshot (shotPath (context, format ("editor-opengl-%d-%s.png", static_cast<int> (c.scale * 100.0), c.isSwitchedInMenu ? "menu" : "settings")));
 
             // Off again through the menu: the panel goes back to software drawing.
             if (c.isSwitchedInMenu)
             {
-                if (!PanelActions::toggleOpenGl (session, c.scale) || !session.pumpFor (patienceMs (500)))
+                if (!PanelActions::toggleOpenGl (session, c.scale))
                     return checkSession (session, problems, during + ", switching off"), void();
 
                 if (!session.pumpUntil ([]
-                                        { return readSetting ("Zembrot.zbs", "ZB-AccelerateGUI") == "0"; },
-                                        patienceMs (3000)))
-                    problems.add (during + ": switched off, the maker-wide settings do not say ZB-AccelerateGUI=\"0\"");
+                                        { return readSetting ("Zembrot.zbs", "ZB-AccelerateGUI") == "0"; }))
+                    problems.add (format ("%s: switched off, within %d s the maker-wide settings do not say ZB-AccelerateGUI=\"0\"", during.c_str(),
+                                          waitDeadlineMs / 1000));
 
-                if (!isDrawn (session.capture()))
+                if (!waitForPanel (session))
                     problems.add (during + ": switched off again, the window shows no panel");
             }
 
@@ -706,6 +714,19 @@ struct Popup
     bool isModal = false;
 };
 
+/** A click on "next", which loads the preset on disk, and the loop run until the top bar shows
+    its name, up to waitDeadlineMs: the delete button asks about a loaded preset only. */
+bool loadNextPreset (EditorSession& session)
+{
+    const auto nameArea = [&session]
+    { return session.capture().crop (presetNameX, presetNameY, presetNameWidth, presetNameHeight); };
+    const auto before = nameArea();
+
+    return session.click (PanelActions::nextPresetX, PanelActions::nextPresetY) &&
+           session.waitFor ("the top bar to show the preset's name after a click on \"next\"", [&]
+                            { return nameArea().countDifferentPixels (before, 8) > 20; });
+}
+
 /** A preset on disk, so that the delete button has one to ask about. */
 void writePreset()
 {
@@ -726,7 +747,7 @@ void checkEditorPopups (const StressContext& context, StressProblems& problems)
         {"the options menu", [] (EditorSession& s)
          { return openOptionsMenu (s, 1.0); }},
         {"the delete confirmation", [] (EditorSession& s)
-         { return s.click (nextPresetX, nextPresetY) && s.pumpFor (patienceMs (250)) && s.click (deletePresetX, deletePresetY); },
+         { return loadNextPreset (s) && s.click (deletePresetX, deletePresetY); },
          true},
     };
 
@@ -755,12 +776,13 @@ void checkEditorPopups (const StressContext& context, StressProblems& problems)
 
             const auto before = session->capture();
 
-            if (!popup.open (*session) || !session->pumpFor (patienceMs (400)))
+            if (!popup.open (*session))
                 return checkSession (*session, problems, during), void();
 
             // Whatever opened covers part of the panel.
-            if (session->capture().countDifferentPixels (before, 8) < 500)
-                problems.add (during + ": it did not open");
+            if (!session->pumpUntil ([&]
+                                     { return session->capture().countDifferentPixels (before, 8) >= 500; }))
+                problems.add (format ("%s: it did not open within %d s", during.c_str(), waitDeadlineMs / 1000));
 
             if (isPluginClosed)
             {
@@ -776,7 +798,7 @@ void checkEditorPopups (const StressContext& context, StressProblems& problems)
                 checkSession (*session, problems, during);
                 // The toolkit finishes a close it put off on its next rounds: the editor opens again.
                 openAndDraw (*session, problems, during + ", the editor opened again", popup.isModal);
-                session->pumpFor (patienceMs (600));
+                session->pumpFor (deferredWorkMs (600));
 
                 if (popup.isModal)
                     forgetErrorsOnGoneWindows (during);

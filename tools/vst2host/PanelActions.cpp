@@ -3,17 +3,44 @@
 #include "EditorSession.h"
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 namespace
 {
 // The options button's centre.
 constexpr int optionsX = 426, optionsY = 25;
-// JUCE builds a popup menu window after the click; key presses before it shows are lost.
-constexpr int menuShowMs = 500;
-constexpr int submenuShowMs = 300;
 // Items of the options menu from the top, separators skipped.
 constexpr int openGlItem = 5;
 constexpr int graphicsItem = 6;
+// The editor draws its menus inside its own window, on a flat background of the look-and-feel's
+// light grey (style::light), which the panel itself all but never shows: at 100 % the options
+// menu brings about 39000 pixels of it, its smallest submenu (Graphics) about 3400, and the panel
+// alone has under 1000. A panel that changes for another reason (a brightness pass, its loading
+// overlay, an OpenGL frame) does not count as a menu.
+constexpr uint32_t menuColour = 0xd2d2d2;
+constexpr int menuPixels = 10000;
+constexpr int submenuPixels = 1500;
+
+int pixelsAt (int pixelsAt100, double scale)
+{
+    return static_cast<int> (pixelsAt100 * scale * scale);
+}
+
+int countMenuPixels (EditorSession& session)
+{
+    return session.capture().countPixelsOf (menuColour);
+}
+
+/** Runs the loop until the menus' colour covers at least `change` pixels more than `before` (a
+    menu opened), or with a negative change at least that many fewer (the menus closed). */
+bool waitForMenuPixels (EditorSession& session, int before, int change, const std::string& what)
+{
+    return session.waitFor (what, [&]
+                            {
+                                const int now = countMenuPixels (session);
+                                return change > 0 ? now >= before + change : now <= before + change; });
+}
 
 bool pressRepeatedly (EditorSession& session, const char* key, int times)
 {
@@ -24,10 +51,20 @@ bool pressRepeatedly (EditorSession& session, const char* key, int times)
     return true;
 }
 
-/** From the open options menu: the item'th item from the top (1 = first) highlighted. */
-bool highlightItem (EditorSession& session, int item)
+/** Return on the highlighted item, and the loop run until the menus are gone from the window: the
+    next click must meet the panel, not a menu still closing (with OpenGL just switched on, the
+    first frames still show the menu). */
+bool chooseHighlighted (EditorSession& session, double scale, const std::string& what)
 {
-    return session.pumpFor (menuShowMs) && pressRepeatedly (session, "Down", item);
+    const int shown = countMenuPixels (session);
+    return session.key ("Return") && waitForMenuPixels (session, shown, -pixelsAt (menuPixels, scale), "the options menu to close after choosing " + what);
+}
+
+/** Right on the highlighted item, which has a submenu, and the submenu on the screen. */
+bool openSubmenu (EditorSession& session, double scale, const std::string& what)
+{
+    const int before = countMenuPixels (session);
+    return session.key ("Right") && waitForMenuPixels (session, before, pixelsAt (submenuPixels, scale), "the " + what + " submenu to show");
 }
 } // namespace
 
@@ -40,18 +77,21 @@ int scaled (int designUnits, double scale)
 
 bool openOptionsMenu (EditorSession& session, double scale)
 {
-    return session.click (scaled (optionsX, scale), scaled (optionsY, scale));
+    // The toolkit shows the menu after the click's events have run; keys sent before are lost.
+    const int before = countMenuPixels (session);
+    return session.click (scaled (optionsX, scale), scaled (optionsY, scale)) &&
+           waitForMenuPixels (session, before, pixelsAt (menuPixels, scale), "the options menu to show after a click on the options button");
 }
 
 bool chooseBrightness (EditorSession& session, double scale, int choice)
 {
     // A submenu opened from the keyboard highlights its first item: Brightness, then "-30%".
-    return openOptionsMenu (session, scale) && highlightItem (session, graphicsItem) && session.key ("Right") && session.pumpFor (submenuShowMs) &&
-           session.key ("Right") && session.pumpFor (submenuShowMs) && pressRepeatedly (session, "Down", choice) && session.key ("Return");
+    return openOptionsMenu (session, scale) && pressRepeatedly (session, "Down", graphicsItem) && openSubmenu (session, scale, "Graphics") &&
+           openSubmenu (session, scale, "Brightness") && pressRepeatedly (session, "Down", choice) && chooseHighlighted (session, scale, "a brightness");
 }
 
 bool toggleOpenGl (EditorSession& session, double scale)
 {
-    return openOptionsMenu (session, scale) && highlightItem (session, openGlItem) && session.key ("Return");
+    return openOptionsMenu (session, scale) && pressRepeatedly (session, "Down", openGlItem) && chooseHighlighted (session, scale, "\"Draw with OpenGL\"");
 }
 } // namespace PanelActions

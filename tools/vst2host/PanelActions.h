@@ -17,11 +17,13 @@ constexpr int brightnessZero = 6;
 /** A point of the panel at a scale, in the window. */
 int scaled (int designUnits, double scale);
 
-/** A click on the top bar's options button; the menu opens (call pumpFor before choosing). */
+/** A click on the top bar's options button; returns once the menu is on the screen. */
 bool openOptionsMenu (EditorSession& session, double scale);
-/** Options, Graphics, Brightness, and the choice: the panel starts a brightness pass. */
+/** Options, Graphics, Brightness, and the choice: the panel starts a brightness pass. Each step
+    waits for its menu on the screen before the next key, the last until the menus are gone. */
 bool chooseBrightness (EditorSession& session, double scale, int choice);
-/** Options, "Draw with OpenGL": OpenGL drawing on or off, written to the maker-wide settings. */
+/** Options, "Draw with OpenGL": OpenGL drawing on or off, written to the maker-wide settings.
+    Returns once the menu is gone from the window. */
 bool toggleOpenGl (EditorSession& session, double scale);
 
 /** The Input knob's centre: a right click opens its menu, a shift click its value entry. */

@@ -1,5 +1,7 @@
 #include "PrivateXvfb.h"
 
+#include "WaitDeadline.h"
+
 #include <X11/Xlib.h>
 
 #include <fcntl.h>
@@ -39,7 +41,7 @@ bool startPrivateXvfb (const std::string& screen, std::string& error)
     pollfd wait{ready[0], POLLIN, 0};
 
     // Xvfb writes its display number and a newline once it accepts connections.
-    while (child > 0 && poll (&wait, 1, 10000) > 0)
+    while (child > 0 && poll (&wait, 1, waitDeadlineMs) > 0)
     {
         char c = 0;
 
@@ -56,7 +58,7 @@ bool startPrivateXvfb (const std::string& screen, std::string& error)
         if (child > 0)
             kill (child, SIGKILL);
 
-        error = "Xvfb did not start (is the xvfb package installed?)";
+        error = "Xvfb did not start within " + std::to_string (waitDeadlineMs / 1000) + " s (is the xvfb package installed?)";
         return false;
     }
 

@@ -5,8 +5,11 @@
 //   quavel-host stress PLUGIN.so [--quick] [--check NAME] [--shots FOLDER]   (QUAVEL_STRESS_QUICK=1 also means --quick)
 //   quavel-host editor PLUGIN.so [--screenshot OUT.png] [--script FILE] [--do COMMANDS] [--audio] [--settle-ms MS]
 //   quavel-host editor-bench PLUGIN.so [--idle-seconds S] [--reopens N]   (both under X11, e.g. xvfb-run)
+// bench and editor-bench load the plug-in in a temporary data folder of their own, with
+// notifications off (PrivateDataFolder), so that nothing of the user's changes what they time.
 
 #include "EditorCommands.h"
+#include "PrivateDataFolder.h"
 #include "Stress.h"
 #include "Vst2Plugin.h"
 
@@ -17,6 +20,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -323,6 +327,12 @@ int runSelftest (const std::string& path)
     return isOk ? 0 : 1;
 }
 
+int reportFolderFailure (const PrivateDataFolder& folder)
+{
+    std::fprintf (stderr, "quavel-host: %s\n", folder.error().c_str());
+    return 1;
+}
+
 int usage()
 {
     std::fprintf (stderr, "usage: quavel-host info PLUGIN.so\n"
@@ -402,7 +412,12 @@ int main (int argc, char** argv)
     if (command == "bench")
     {
         BenchOptions options;
-        return parseBenchOptions (argc, argv, options) ? runBench (path, options) : 2;
+
+        if (!parseBenchOptions (argc, argv, options))
+            return 2;
+
+        const PrivateDataFolder dataFolder;
+        return dataFolder.error().empty() ? runBench (path, options) : reportFolderFailure (dataFolder);
     }
 
     if (command == "editor" || command == "editor-bench")
@@ -415,6 +430,11 @@ int main (int argc, char** argv)
 
         // Line by line, so that what was printed before a crash in the plug-in is not lost.
         std::setvbuf (stdout, nullptr, _IOLBF, 0);
+        std::unique_ptr<PrivateDataFolder> dataFolder;
+
+        if (command == "editor-bench" && !(dataFolder = std::make_unique<PrivateDataFolder>())->error().empty())
+            return reportFolderFailure (*dataFolder);
+
         auto plugin = loadOrReport (path);
 
         if (plugin == nullptr)
