@@ -210,8 +210,7 @@ TEST (KnobBubbles, BubbleShowsOnPressOrHoverAndGoesAsThePartSays)
             EXPECT_TRUE (knob.getValueBubble().isVisible());
         }
         EXPECT_TRUE (guitest::pumpUntil ([&]
-                                         { return !knob.getValueBubble().isVisible(); },
-                                         1000));
+                                         { return !knob.getValueBubble().isVisible(); }));
     }
     {
         SCOPED_TRACE ("with hover: shown on enter within 10 ms, gone at once on exit");
@@ -221,8 +220,7 @@ TEST (KnobBubbles, BubbleShowsOnPressOrHoverAndGoesAsThePartSays)
         knob.mouseEnter (mouseEvent (knob, 10.0f, 10.0f, {}));
         EXPECT_TRUE (knob.getValueBubble().isVisible());
         EXPECT_TRUE (guitest::pumpUntil ([&]
-                                         { return std::abs (knob.getValueBubble().getAlpha() - knob.popupOpacity) < 0.01f; },
-                                         1000))
+                                         { return std::abs (knob.getValueBubble().getAlpha() - knob.popupOpacity) < 0.01f; }))
             << "faded in";
         knob.mouseExit (mouseEvent (knob, 10.0f, 10.0f, {}));
         EXPECT_FALSE (knob.getValueBubble().isVisible());

@@ -302,8 +302,7 @@ TEST_F (BoxTest, QuickStepsAreRateLimitedAndNoneIsLost)
     EXPECT_EQ (box.getSelectedItemIndex(), 1);
 
     guitest::pumpUntil ([&]
-                        { return box.getSelectedItemIndex() == 3; },
-                        2000);
+                        { return box.getSelectedItemIndex() == 3; });
     EXPECT_EQ (box.getSelectedItemIndex(), 3);
     EXPECT_EQ (recorder.events, (Events{"begin 0", "value 0 0.250", "end 0", "begin 0", "value 0 0.750", "end 0"}));
 }

@@ -195,8 +195,7 @@ TEST_F (TopBarPresets, DeleteMovesTheFileNamedWhenAskingToTheTrashWhateverIsSele
     // The browser lists the folder anew after its deferred rescan.
     EXPECT_EQ (browser.getSelectedFilePath(), "");
     ASSERT_TRUE (guitest::pumpUntil ([&]
-                                     { return !browser.getPresetPaths().contains (first.getFullPathName()); },
-                                     3000));
+                                     { return !browser.getPresetPaths().contains (first.getFullPathName()); }));
     EXPECT_TRUE (browser.getPresetPaths().contains (second.getFullPathName()));
 }
 

@@ -396,8 +396,7 @@ TEST (WidgetGestures, MomentaryButtonDrivesItsParameterToOneAndBackAndSurvivesDe
     momentary->mouseUp (mouseEvent (*momentary, 5.0f, 5.0f, M (left)));
     const auto* clip = bench.processor.clip;
     EXPECT_TRUE (guitest::pumpUntil ([&]
-                                     { return recorder.events.size() == 6; },
-                                     1000));
+                                     { return recorder.events.size() == 6; }));
     EXPECT_EQ (recorder.events, (Events{beginOf (clip), valueOf (clip, 1.0), endOf (clip), beginOf (clip), valueOf (clip, 0.0), endOf (clip)}));
 
     // The release scheduled by a press must not touch a button deleted in the meantime.

@@ -201,7 +201,7 @@ TEST_F (WindowGestures, EveryHostValueReachesItsKnobOrSwitchThroughTheRefresh)
     {
         SCOPED_TRACE (c.what);
         c.parameter->setValue (c.value); // as a host's set-parameter call does
-        EXPECT_TRUE (guitest::pumpUntil (c.isShown, 3000));
+        EXPECT_TRUE (guitest::pumpUntil (c.isShown));
     }
 
     EXPECT_TRUE (heard().empty()) << "no echo back to the host";
@@ -231,8 +231,7 @@ TEST_F (WindowGestures, AKnobPressTellsTheHostOnlyWhenItChangesTheValueOrIsHeld)
         SCOPED_TRACE ("a press held past the double-click time holds the parameter, as a host's touch mode wants");
         send (true);
         EXPECT_TRUE (guitest::pumpUntil ([this]
-                                         { return !recorder->events.empty(); },
-                                         3000));
+                                         { return !recorder->events.empty(); }));
         send (false);
         pumpMessages (20);
         EXPECT_EQ (heard(), (std::vector<std::string>{"begin " + index, "end " + index}));
