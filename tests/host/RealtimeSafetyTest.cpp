@@ -10,8 +10,9 @@
 
 namespace
 {
-/** Pumps until two captures 250 ms apart are alike: an image pass and its loading overlay are
-    over, whatever the machine's load. */
+/** Pumps until no loading overlay shows and two captures 250 ms apart are alike: an image pass
+    and its loading overlay are over, whatever the machine's load (the overlay's dots alone change
+    only every 350 ms, later still on a loaded machine). */
 bool waitForSteadyPanel (EditorSession& session)
 {
     auto previous = session.capture();
@@ -22,7 +23,7 @@ bool waitForSteadyPanel (EditorSession& session)
                                       return false;
 
                                   auto now = session.capture();
-                                  const bool isSteady = !now.isEmpty() && now.countDifferentPixels (previous, 8) == 0;
+                                  const bool isSteady = !now.isEmpty() && !PanelActions::isLoadingShown (now, 1.0) && now.countDifferentPixels (previous, 8) == 0;
                                   previous = std::move (now);
                                   return isSteady; });
 }

@@ -22,6 +22,12 @@ constexpr uint32_t menuColour = 0xd2d2d2;
 constexpr int menuPixels = 10000;
 constexpr int submenuPixels = 1500;
 
+// While the image store derives new panel images, a loading overlay covers the panel and takes
+// every click. Its dashed frame is of a grey (style::dark brighter by 0.15) that the panel alone
+// all but never shows: at 100 % the frame has about 5400 pixels of it, the panel about 20.
+constexpr uint32_t overlayFrameColour = 0x3d3d3d;
+constexpr int overlayFramePixels = 2000;
+
 int pixelsAt (int pixelsAt100, double scale)
 {
     return static_cast<int> (pixelsAt100 * scale * scale);
@@ -75,9 +81,25 @@ int scaled (int designUnits, double scale)
     return static_cast<int> (std::lround (designUnits * scale));
 }
 
+bool isLoadingShown (const EditorImage& image, double scale)
+{
+    return image.countPixelsOf (overlayFrameColour) >= pixelsAt (overlayFramePixels, scale);
+}
+
+bool waitUntilLoaded (EditorSession& session, double scale)
+{
+    return session.waitFor ("the panel's loading overlay, which takes every click, to go", [&]
+                            {
+                                const auto image = session.capture();
+                                return !image.isEmpty() && !isLoadingShown (image, scale); });
+}
+
 bool openOptionsMenu (EditorSession& session, double scale)
 {
     // The toolkit shows the menu after the click's events have run; keys sent before are lost.
+    if (!waitUntilLoaded (session, scale))
+        return false;
+
     const int before = countMenuPixels (session);
     return session.click (scaled (optionsX, scale), scaled (optionsY, scale)) &&
            waitForMenuPixels (session, before, pixelsAt (menuPixels, scale), "the options menu to show after a click on the options button");

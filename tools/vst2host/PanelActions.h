@@ -4,6 +4,7 @@
 #include <vector>
 
 class EditorSession;
+struct EditorImage;
 
 /** What a user of the Quavel panel does with it, through an EditorSession: the panel's points and
     the options menu's keyboard paths. Points are the panel's design units (100 %), multiplied by
@@ -17,7 +18,14 @@ constexpr int brightnessZero = 6;
 /** A point of the panel at a scale, in the window. */
 int scaled (int designUnits, double scale);
 
-/** A click on the top bar's options button; returns once the menu is on the screen. */
+/** Whether the image shows the loading overlay, which covers the panel while new panel images
+    are derived and takes every click. */
+bool isLoadingShown (const EditorImage& image, double scale);
+/** Runs the loop until no loading overlay covers the panel, up to waitDeadlineMs. */
+bool waitUntilLoaded (EditorSession& session, double scale);
+
+/** Once no loading overlay covers the panel, a click on the top bar's options button; returns
+    once the menu is on the screen. */
 bool openOptionsMenu (EditorSession& session, double scale);
 /** Options, Graphics, Brightness, and the choice: the panel starts a brightness pass. Each step
     waits for its menu on the screen before the next key, the last until the menus are gone. */
