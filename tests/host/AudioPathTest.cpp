@@ -322,12 +322,7 @@ TEST_F (AudioPath, MonoToStereoCarriesTheStereoNoiseBed)
     plugin->setParameter (HostIndex::noise, 1.0f);
 
     Signal out;
-    for (int attempt = 0; attempt < 200; ++attempt)
-    {
-        plugin->process (silence (2, 4800), out, 256);
-        if (firstAbove (out[0], 0.0f) >= 0)
-            break;
-    }
+    ASSERT_TRUE (runUntilTheNoiseBedSounds (*plugin, out)) << "the noise bed stayed silent for " << waitDeadlineMs / 1000 << " s";
 
     double difference = 0.0;
     for (size_t i = 0; i < out[0].size(); ++i)
@@ -425,8 +420,7 @@ TEST_F (AudioPath, NoiseBedEntersAfterInputAndTheStateFade)
         plugin->setParameterFromText (HostIndex::input, input);
 
         Signal out;
-        for (int attempt = 0; attempt < 200 && firstAbove (out.empty() ? std::vector<float>() : out[0], 0.0f) < 0; ++attempt)
-            plugin->process (silence (2, 4800), out, 256);
+        ASSERT_TRUE (runUntilTheNoiseBedSounds (*plugin, out)) << "the noise bed stayed silent for " << waitDeadlineMs / 1000 << " s";
 
         plugin->process (silence (2, 24000), out, 256);
         levels.push_back (rms (out[0], 0, 24000));

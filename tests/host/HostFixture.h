@@ -126,6 +126,26 @@ inline int firstAbove (const std::vector<float>& x, float threshold)
     return -1;
 }
 
+/** Processes 100 ms blocks of silence until the first output channel sounds (the noise bed's
+    recordings load on a thread of their own, which a loaded machine runs late), for at most
+    waitDeadlineMs; out holds the last block. Returns whether it sounded. */
+inline bool runUntilTheNoiseBedSounds (Vst2Plugin& plugin, Signal& out)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (waitDeadlineMs);
+
+    do
+    {
+        plugin.process (silence (2, 4800), out, 256);
+
+        if (firstAbove (out[0], 0.0f) >= 0)
+            return true;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    } while (std::chrono::steady_clock::now() < deadline);
+
+    return false;
+}
+
 /** The RMS of x[first .. first + count). */
 inline double rms (const std::vector<float>& x, size_t first, size_t count)
 {
