@@ -344,10 +344,11 @@ TEST_F (TopBarOptions, TheBellShowsTheFallbackRowAndClearsTheBadgeOnlyWhileNotif
     const auto rowText = [&w]
     { return w.notificationWindow.getNumEntries() == 1 ? w.notificationWindow.getEntry (0)->content.getText() : juce::String ("(rows: ") + juce::String (w.notificationWindow.getNumEntries()) + ")"; };
     // The panel hides on the first click on it or the dimmed window.
-    const auto closePanel = [this]
+    const auto closePanel = [this, &w]
     {
         clickAt ({240, 500});
-        pumpMessages (150);
+        EXPECT_TRUE (guitest::waitUntil ("the notifications panel to hide and the bell to go dark", [&w]
+                                         { return !w.notificationWindow.isVisible() && !w.notificationsButton.getToggleState(); }));
     };
 
     struct Case
@@ -369,16 +370,15 @@ TEST_F (TopBarOptions, TheBellShowsTheFallbackRowAndClearsTheBadgeOnlyWhileNotif
         w.notificationBadge.count = 1;
 
         clickAt (w.notificationsButton.getBounds().getCentre());
-        pumpMessages (120);
-        EXPECT_TRUE (w.notificationWindow.isVisible());
+        // Shown once faded in: a click on a panel still at alpha 0 does not hide it.
+        ASSERT_TRUE (guitest::waitUntil ("the notifications panel to fade in", [&w]
+                                         { return w.notificationWindow.isVisible() && w.notificationWindow.getAlpha() > 0.99f; }));
         EXPECT_TRUE (rowText().startsWith (c.title)) << rowText();
         EXPECT_EQ (w.notificationWindow.getEntry (0)->link, "#");
         EXPECT_EQ (w.notificationBadge.count, c.badgeAfter);
         EXPECT_TRUE (w.notificationsButton.getToggleState()) << "the bell is lit while its panel is open";
 
         closePanel();
-        EXPECT_FALSE (w.notificationWindow.isVisible());
-        EXPECT_FALSE (w.notificationsButton.getToggleState());
     }
     EXPECT_EQ (w.notificationBadge.getBounds(), juce::Rectangle<int> (396, 10, 11, 16));
 }

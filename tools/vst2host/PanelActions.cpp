@@ -66,11 +66,23 @@ bool chooseHighlighted (EditorSession& session, double scale, const std::string&
     return session.key ("Return") && waitForMenuPixels (session, shown, -pixelsAt (menuPixels, scale), "the options menu to close after choosing " + what);
 }
 
-/** Right on the highlighted item, which has a submenu, and the submenu on the screen. */
+/** Right on the highlighted item, which has a submenu, and the submenu on the screen. A submenu
+    that has just shown may not yet hold the keyboard, and a Right it misses reaches its parent,
+    where it does nothing: while the submenu is not up, Right is sent again, now and then, until
+    the shared deadline. A second Right where the submenu did open meets an item without one of
+    its own and does nothing either. */
 bool openSubmenu (EditorSession& session, double scale, const std::string& what)
 {
     const int before = countMenuPixels (session);
-    return session.key ("Right") && waitForMenuPixels (session, before, pixelsAt (submenuPixels, scale), "the " + what + " submenu to show");
+    const auto isShown = [&]
+    { return countMenuPixels (session) >= before + pixelsAt (submenuPixels, scale); };
+    constexpr int resendMs = 3000;
+
+    for (int waited = 0; waited + resendMs < waitDeadlineMs; waited += resendMs)
+        if (!session.key ("Right") || session.pumpUntil (isShown, resendMs))
+            return session.error().empty();
+
+    return session.key ("Right") && session.waitFor ("the " + what + " submenu to show", isShown, resendMs);
 }
 } // namespace
 
