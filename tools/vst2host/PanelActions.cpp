@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace
@@ -57,32 +58,41 @@ bool pressRepeatedly (EditorSession& session, const char* key, int times)
     return true;
 }
 
+/** Sends key again every few seconds until isDone, up to the shared deadline: a key that a loaded
+    machine delivers to a menu that has just shown, before it holds the keyboard, reaches its
+    parent instead, where it does nothing (Right on an item whose submenu is open); a repeat after
+    the menu did act meets an item without a submenu, where it does nothing either. A timeout
+    fails the session with a text naming what it waited for. */
+bool keyUntil (EditorSession& session, const char* key, const std::function<bool()>& isDone, const std::string& what)
+{
+    constexpr int resendMs = 3000;
+
+    for (int waited = 0; waited + resendMs < waitDeadlineMs; waited += resendMs)
+        if (!session.key (key) || session.pumpUntil (isDone, resendMs))
+            return session.error().empty();
+
+    return session.key (key) && session.waitFor (what, isDone, resendMs);
+}
+
 /** Return on the highlighted item, and the loop run until the menus are gone from the window: the
     next click must meet the panel, not a menu still closing (with OpenGL just switched on, the
     first frames still show the menu). */
 bool chooseHighlighted (EditorSession& session, double scale, const std::string& what)
 {
+    // Return is sent once: if the menu were only slow, a second Return would reach the options
+    // button, which holds the keyboard once the menu is gone, and open the menu again.
     const int shown = countMenuPixels (session);
     return session.key ("Return") && waitForMenuPixels (session, shown, -pixelsAt (menuPixels, scale), "the options menu to close after choosing " + what);
 }
 
-/** Right on the highlighted item, which has a submenu, and the submenu on the screen. A submenu
-    that has just shown may not yet hold the keyboard, and a Right it misses reaches its parent,
-    where it does nothing: while the submenu is not up, Right is sent again, now and then, until
-    the shared deadline. A second Right where the submenu did open meets an item without one of
-    its own and does nothing either. */
+/** Right on the highlighted item, which has a submenu, and the submenu on the screen. */
 bool openSubmenu (EditorSession& session, double scale, const std::string& what)
 {
     const int before = countMenuPixels (session);
-    const auto isShown = [&]
-    { return countMenuPixels (session) >= before + pixelsAt (submenuPixels, scale); };
-    constexpr int resendMs = 3000;
-
-    for (int waited = 0; waited + resendMs < waitDeadlineMs; waited += resendMs)
-        if (!session.key ("Right") || session.pumpUntil (isShown, resendMs))
-            return session.error().empty();
-
-    return session.key ("Right") && session.waitFor ("the " + what + " submenu to show", isShown, resendMs);
+    return keyUntil (
+        session, "Right", [&]
+        { return countMenuPixels (session) >= before + pixelsAt (submenuPixels, scale); },
+        "the " + what + " submenu to show");
 }
 } // namespace
 
