@@ -13,6 +13,9 @@ constexpr const char* initialPresetName = "Default";
 constexpr double parameterRampSeconds = 0.01;
 constexpr double stateFadeSeconds = 0.15;
 
+// The instance whose latency publisher is telling JUCE a new latency right now (message thread).
+std::atomic<Quavel*> publishingInstance{nullptr};
+
 int roundToEven (float x) noexcept
 {
     return (int) std::nearbyint (x);
@@ -49,7 +52,26 @@ Quavel::Quavel()
     notifications.checkNotifications();
 }
 
-Quavel::~Quavel() = default;
+Quavel::~Quavel()
+{
+    // JUCE 7.0.5's VST2 client tells the host about a latency change from a message of its own,
+    // and destroys the object that sends it only after releasing the message-manager lock it
+    // holds while it destroys this processor. A tick of the publisher that ran just before that
+    // lock leaves such a message queued behind it: the message thread then delivers it while the
+    // client is being destroyed, calling into the host after the close and into a half-destroyed
+    // object. The lock is held here and the message thread waits in it, so cancelling now means
+    // the message finds nothing to deliver.
+    if (auto* notifier = latencyPublisher.hostNotifier.load())
+        notifier->cancelPendingUpdate();
+}
+
+void Quavel::noteTriggeredUpdater (juce::AsyncUpdater& updater) noexcept
+{
+    auto* instance = publishingInstance.load (std::memory_order_acquire);
+
+    if (instance != nullptr && juce::MessageManager::existsAndIsCurrentThread())
+        instance->latencyPublisher.hostNotifier.store (&updater);
+}
 
 void Quavel::buildOversamplers (Oversamplers& set)
 {
@@ -275,7 +297,11 @@ void Quavel::LatencyPublisher::timerCallback()
     const int newLatency = latency.load();
 
     if (newLatency != owner.getLatencySamples())
+    {
+        publishingInstance.store (&owner, std::memory_order_release);
         owner.setLatencySamples (newLatency);
+        publishingInstance.store (nullptr, std::memory_order_release);
+    }
 }
 
 void Quavel::reportLatency (bool isHostPrepare) noexcept

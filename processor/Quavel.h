@@ -38,6 +38,11 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** The plug-in's entry calls this for every juce::AsyncUpdater that code outside JUCE's
+        event module triggers; it keeps the one that JUCE's VST2 client triggers while this
+        processor tells it a new latency (see the destructor). Any thread; lock-free. */
+    static void noteTriggeredUpdater (juce::AsyncUpdater& updater) noexcept;
+
     /** Turns the parameter values into DSP targets. Audio thread, or the preparing thread. */
     void updateDspFromParameters() noexcept;
 
@@ -154,6 +159,9 @@ private:
 
         Quavel& owner;
         std::atomic<int> latency{0};
+        // The VST2 client's host notifier, once this publisher has made it post: written on the
+        // message thread, read by the destructor while it holds the message-manager lock.
+        std::atomic<juce::AsyncUpdater*> hostNotifier{nullptr};
     };
     // Host-driven prepare and the publisher's timer both tell JUCE the latency; never the audio thread.
     juce::CriticalSection latencyLock;

@@ -3,7 +3,10 @@
 #include "StressCheck.h"
 #include "TextFormat.h"
 #include "Vst2Plugin.h"
+#include "WaitDeadline.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -311,6 +314,127 @@ double secondsSince (Clock::time_point start)
     return std::chrono::duration<double> (Clock::now() - start).count();
 }
 
+/** Keeps the calling thread, and the threads it starts while this lives, on one core. */
+struct OneCore
+{
+    OneCore()
+    {
+        CPU_ZERO (&previous);
+        hasPrevious = sched_getaffinity (0, sizeof (previous), &previous) == 0;
+
+        for (int cpu = 0; hasPrevious && cpu < CPU_SETSIZE; ++cpu)
+        {
+            if (CPU_ISSET (cpu, &previous))
+            {
+                cpu_set_t one;
+                CPU_ZERO (&one);
+                CPU_SET (cpu, &one);
+                sched_setaffinity (0, sizeof (one), &one);
+                break;
+            }
+        }
+    }
+
+    ~OneCore()
+    {
+        if (hasPrevious)
+            sched_setaffinity (0, sizeof (previous), &previous);
+    }
+
+    OneCore (const OneCore&) = delete;
+    OneCore& operator= (const OneCore&) = delete;
+
+    cpu_set_t previous;
+    bool hasPrevious = false;
+};
+
+/** A host whose answer to the first "IO changed" takes a while, as a host that re-plans its
+    graph would. Runs on whatever thread the plug-in calls back on. */
+struct SlowIoChangedAnswer
+{
+    static constexpr int answerMs = 40;
+    std::atomic<int> numAnswered{0};
+    std::atomic<bool> hasCloseBegun{false};
+    std::atomic<int> numAnsweredAfterClose{0};
+
+    static void observe (void* context, int opcode)
+    {
+        if (!Vst2Plugin::isIoChangedOpcode (opcode))
+            return;
+
+        auto& answer = *static_cast<SlowIoChangedAnswer*> (context);
+
+        if (answer.hasCloseBegun)
+            ++answer.numAnsweredAfterClose;
+
+        if (answer.numAnswered.fetch_add (1) == 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (answerMs));
+    }
+};
+
+/** A host may close the effect while the plug-in's message thread is still telling it about a
+    latency change. The host's answer to the first "IO changed" is slow here, so that the next
+    tick of the plug-in's latency publisher and the close both queue behind it: the tick runs
+    first, and its notice to the host is left behind the close. That notice must never reach the
+    host. On one core, as on a small machine, and closed from a thread of the lowest class, the
+    plug-in's message thread takes the core the moment the close lets it go on. */
+void closeWhileALatencyChangeIsTold (const Context& context, Problems& problems)
+{
+    const int numLatencyCycles = context.isQuick ? 10 : 40;
+    const OneCore oneCore;
+
+    for (int cycle = 0; cycle < numLatencyCycles; ++cycle)
+    {
+        setStep (format ("close while the host answers a latency change slowly, cycle %d of %d", cycle + 1, numLatencyCycles));
+        SlowIoChangedAnswer answer; // outlives the effect, which may call back until it is closed
+        auto plugin = openPlugin (context, problems);
+
+        if (plugin == nullptr)
+            return;
+
+        const auto settings = readOversamplingSettings (*plugin);
+
+        if (settings.size() < 3)
+            break;
+
+        plugin->setOpcodeObserver (&SlowIoChangedAnswer::observe, &answer);
+        AudioBuffers buffers (*plugin, defaultBlockSize);
+        SignalSource source;
+        apply (*plugin, settings[1]);
+        processBlock (*plugin, buffers, source, defaultBlockSize);
+        const auto deadline = Clock::now() + std::chrono::milliseconds (waitDeadlineMs);
+
+        while (answer.numAnswered.load() == 0 && Clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        if (answer.numAnswered.load() == 0)
+        {
+            problems.add ("a latency change was not told to the host within the wait deadline");
+            return;
+        }
+
+        apply (*plugin, settings[2 + static_cast<size_t> (cycle) % (settings.size() - 2)]);
+        processBlock (*plugin, buffers, source, defaultBlockSize);
+        std::this_thread::sleep_for (std::chrono::milliseconds (SlowIoChangedAnswer::answerMs / 2));
+        answer.hasCloseBegun = true;
+        std::thread closer ([&plugin]
+                            {
+                                // A closing thread that yields the core to any other: the message
+                                // thread runs the moment the close lets it.
+                                const sched_param idle{};
+                                pthread_setschedparam (pthread_self(), SCHED_IDLE, &idle);
+                                plugin.reset();
+                            });
+        closer.join();
+
+        if (answer.numAnsweredAfterClose.load() > 0)
+        {
+            problems.add (format ("cycle %d: the effect told the host of a latency change after the host had begun to close it", cycle + 1));
+            break;
+        }
+    }
+}
+
 //==============================================================================
 void checkOpenClose (const Context& context, Problems& problems)
 {
@@ -344,6 +468,8 @@ void checkOpenClose (const Context& context, Problems& problems)
         // effClose and dlclose: the next cycle loads the library afresh.
         plugin.reset();
     }
+
+    closeWhileALatencyChangeIsTold (context, problems);
 
     constexpr int numInstances = 4;
     constexpr int blocksEach = 16;

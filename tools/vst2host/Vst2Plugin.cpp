@@ -457,6 +457,11 @@ int Vst2Plugin::opcodeCount (int opcode) const noexcept
     return opcode >= 0 && opcode < numCountedOpcodes ? opcodeCounts[opcode].load() : 0;
 }
 
+bool Vst2Plugin::isIoChangedOpcode (int opcode) noexcept
+{
+    return opcode == audioMasterIOChanged || opcode == classicAudioMasterIoChanged;
+}
+
 void Vst2Plugin::setOpcodeObserver (OpcodeObserver observer, void* context) noexcept
 {
     opcodeObserverContext = context;

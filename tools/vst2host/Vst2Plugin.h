@@ -122,6 +122,8 @@ public:
     /** Called for every host opcode this instance receives, on the plug-in's calling thread,
         before it is answered and without any lock of the host held (so it may block). */
     using OpcodeObserver = void (*) (void* context, int opcode);
+    /** The "IO changed" request, by its 2.4 number or the older one. */
+    static bool isIoChangedOpcode (int opcode) noexcept;
     void setOpcodeObserver (OpcodeObserver observer, void* context) noexcept;
 
 private:
