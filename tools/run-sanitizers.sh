@@ -31,12 +31,8 @@ configure build/asan address -DQUAVEL_FUZZ=ON && cmake --build build/asan || exi
 # The tests that draw through OpenGL load Mesa's driver, which Xlib unloads again before the
 # leak check can name what it allocated: they run with every check but the leak check.
 openGlTests='OpenGl|EachToggleIsWrittenUnderItsKey|stress\.editor-opengl'
-# The two-instance editor check walks the options menu of two editors with synthetic keys; under
-# either sanitizer a key into a submenu is lost about every other run (README, "What it does not
-# do"). It runs in the Release suite only, until that is traced.
-twoEditorsCheck='stress\.editor-two-instances'
 in_private_network xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" \
-    ctest --test-dir build/asan --output-on-failure -j "$(nproc)" --timeout 900 -E "$openGlTests|$twoEditorsCheck" || status=1
+    ctest --test-dir build/asan --output-on-failure -j "$(nproc)" --timeout 900 -E "$openGlTests" || status=1
 ASAN_OPTIONS="${ASAN_OPTIONS/detect_leaks=1/detect_leaks=0}" in_private_network xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" \
     ctest --test-dir build/asan --output-on-failure -j "$(nproc)" --timeout 900 -R "$openGlTests" || status=1
 # The repeatable fuzz step: stored inputs, then a fixed number of runs from a fixed seed.
@@ -53,6 +49,6 @@ threadedTests='stress\.|Thread|Concurr|NewsDownload|EditorHost\.'
 echo "== ThreadSanitizer: the threaded checks"
 configure build/tsan thread && cmake --build build/tsan || exit 1
 in_private_network xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" ctest --test-dir build/tsan --output-on-failure -j "$(nproc)" --timeout 900 \
-    -R "$threadedTests" -E "stress\.editor-opengl|$twoEditorsCheck" || status=1
+    -R "$threadedTests" -E "stress\.editor-opengl" || status=1
 
 exit "$status"

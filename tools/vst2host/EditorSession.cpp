@@ -198,6 +198,7 @@ struct EditorSession::XConnection
     int screen = 0;
     Window root = 0;
     bool hasXTest = false;
+    Atom wakeAtom = None;
     std::string pendingError;
 
     ~XConnection()
@@ -512,11 +513,56 @@ bool EditorSession::pumpOnce()
     // A plug-in closed with its editor open gets no editor calls any more.
     if (isEditorOpen)
     {
+        wakeEditorConnection();
         StepScope step (hostStep, "effEditIdle");
         plugin.idleEditor();
     }
 
     return checkXErrors ("the event loop");
+}
+
+void EditorSession::wakeEditorConnection()
+{
+    // JUCE reads its X connection only when poll() finds bytes on the socket. Events that Xlib
+    // took into its queue while the toolkit waited for a reply of its own (a paint, a window
+    // query of another editor on the same connection) stay there until more bytes arrive: a key
+    // sent once, with nothing after it, can wait for good. On a desktop the stream of events
+    // (pointer motion, the window manager's messages) wakes such a client within moments; here a
+    // client message that no toolkit acts on stands in for it, to the editor's windows, at most
+    // every 100 ms.
+    constexpr auto wakePeriod = std::chrono::milliseconds (100);
+    const auto now = Clock::now();
+
+    if (now - lastWake < wakePeriod)
+        return;
+
+    lastWake = now;
+
+    if (x->wakeAtom == None)
+        x->wakeAtom = XInternAtom (x->display, "QUAVEL_HOST_WAKE", False);
+
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int numChildren = 0;
+
+    if (XQueryTree (x->display, window, &root, &parent, &children, &numChildren) == 0)
+        return;
+
+    for (unsigned int i = 0; i < numChildren; ++i)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = children[i];
+        event.xclient.message_type = x->wakeAtom;
+        event.xclient.format = 32;
+        // An empty event mask sends the event to the client that made the window.
+        XSendEvent (x->display, children[i], False, NoEventMask, &event);
+    }
+
+    if (children != nullptr)
+        XFree (children);
+
+    XFlush (x->display);
 }
 
 bool EditorSession::pumpFor (int milliseconds)

@@ -5,6 +5,7 @@
 #include "WaitDeadline.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -217,10 +218,13 @@ private:
     bool applyPendingResize();
     bool waitForMap();
     bool settle (int milliseconds);
+    /** Makes the editor's X connection readable, so that the toolkit reads what Xlib queued. */
+    void wakeEditorConnection();
 
     Vst2Plugin& plugin;
     std::unique_ptr<XConnection> x;
     unsigned long window = 0;
+    std::chrono::steady_clock::time_point lastWake{};
     int windowX = 0, windowY = 0;
     int rectWidth = 0, rectHeight = 0;
     std::string failure;

@@ -58,20 +58,13 @@ bool pressRepeatedly (EditorSession& session, const char* key, int times)
     return true;
 }
 
-/** Sends key again every few seconds until isDone, up to the shared deadline: a key that a loaded
-    machine delivers to a menu that has just shown, before it holds the keyboard, reaches its
-    parent instead, where it does nothing (Right on an item whose submenu is open); a repeat after
-    the menu did act meets an item without a submenu, where it does nothing either. A timeout
-    fails the session with a text naming what it waited for. */
+/** Sends key once and runs the loop until isDone, up to the shared deadline. Never twice: a key
+    that a busy message thread has handled but not yet drawn would act again on what it opened
+    (Right on a submenu's first item opens that item's own submenu). A timeout fails the session
+    with a text naming what it waited for. */
 bool keyUntil (EditorSession& session, const char* key, const std::function<bool()>& isDone, const std::string& what)
 {
-    constexpr int resendMs = 3000;
-
-    for (int waited = 0; waited + resendMs < waitDeadlineMs; waited += resendMs)
-        if (!session.key (key) || session.pumpUntil (isDone, resendMs))
-            return session.error().empty();
-
-    return session.key (key) && session.waitFor (what, isDone, resendMs);
+    return session.key (key) && session.waitFor (what, isDone);
 }
 
 /** Return on the highlighted item, and the loop run until the menus are gone from the window: the
