@@ -423,8 +423,7 @@ void closeWhileALatencyChangeIsTold (const Context& context, Problems& problems)
                                 // thread runs the moment the close lets it.
                                 const sched_param idle{};
                                 pthread_setschedparam (pthread_self(), SCHED_IDLE, &idle);
-                                plugin.reset();
-                            });
+                                plugin.reset(); });
         closer.join();
 
         if (answer.numAnsweredAfterClose.load() > 0)
