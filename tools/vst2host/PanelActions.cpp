@@ -59,9 +59,10 @@ bool pressRepeatedly (EditorSession& session, const char* key, int times)
 }
 
 /** Sends key once and runs the loop until isDone, up to the shared deadline. Never twice: a key
-    that a busy message thread has handled but not yet drawn would act again on what it opened
-    (Right on a submenu's first item opens that item's own submenu). A timeout fails the session
-    with a text naming what it waited for. */
+    that the toolkit has not read yet (the session wakes its connection while it waits) would act
+    twice once both are read (a second Right meets the first item of the submenu that the first
+    opened, and opens that item's own submenu). A timeout fails the session with a text naming
+    what it waited for. */
 bool keyUntil (EditorSession& session, const char* key, const std::function<bool()>& isDone, const std::string& what)
 {
     return session.key (key) && session.waitFor (what, isDone);
