@@ -7,6 +7,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <strings.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -348,13 +349,35 @@ struct OneCore
     bool hasPrevious = false;
 };
 
+/** True while the thread is blocked (asleep in the kernel), read from /proc. */
+bool isThreadBlocked (pid_t thread)
+{
+    char path[64];
+    std::snprintf (path, sizeof (path), "/proc/self/task/%d/stat", static_cast<int> (thread));
+    FILE* file = std::fopen (path, "r");
+
+    if (file == nullptr)
+        return false;
+
+    char text[512]{};
+    const size_t length = std::fread (text, 1, sizeof (text) - 1, file);
+    std::fclose (file);
+    text[length] = 0;
+    // The state follows the name, which is in parentheses and may itself hold any character.
+    const char* afterName = std::strrchr (text, ')');
+    return afterName != nullptr && afterName[1] == ' ' && (afterName[2] == 'S' || afterName[2] == 'D');
+}
+
 /** A host whose answer to the first "IO changed" takes a while, as a host that re-plans its
-    graph would. Runs on whatever thread the plug-in calls back on. */
+    graph would: it ends only once the closing thread has been blocked for a while (waiting for
+    the plug-in's message thread, which is still in this answer), so that the close is queued
+    before the publisher's next tick runs, however loaded the machine. Runs on whatever thread
+    the plug-in calls back on. */
 struct SlowIoChangedAnswer
 {
     static constexpr int answerMs = 40;
     std::atomic<int> numAnswered{0};
-    std::atomic<bool> hasCloseBegun{false};
+    std::atomic<pid_t> closingThread{0};
     std::atomic<int> numAnsweredAfterClose{0};
 
     static void observe (void* context, int opcode)
@@ -364,11 +387,26 @@ struct SlowIoChangedAnswer
 
         auto& answer = *static_cast<SlowIoChangedAnswer*> (context);
 
-        if (answer.hasCloseBegun)
+        if (answer.closingThread.load() != 0)
             ++answer.numAnsweredAfterClose;
 
         if (answer.numAnswered.fetch_add (1) == 0)
-            std::this_thread::sleep_for (std::chrono::milliseconds (answerMs));
+            answer.waitForTheClose();
+    }
+
+    void waitForTheClose() const
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (answerMs));
+        const auto deadline = Clock::now() + std::chrono::milliseconds (waitDeadlineMs);
+        int blockedReads = 0;
+
+        // Blocked at two reads 20 ms apart: a close that waits for this thread, not a passing lock.
+        while (blockedReads < 2 && Clock::now() < deadline)
+        {
+            const pid_t thread = closingThread.load();
+            blockedReads = thread != 0 && isThreadBlocked (thread) ? blockedReads + 1 : 0;
+            std::this_thread::sleep_for (std::chrono::milliseconds (blockedReads > 0 ? 20 : 1));
+        }
     }
 };
 
@@ -416,13 +454,13 @@ void closeWhileALatencyChangeIsTold (const Context& context, Problems& problems)
         apply (*plugin, settings[2 + static_cast<size_t> (cycle) % (settings.size() - 2)]);
         processBlock (*plugin, buffers, source, defaultBlockSize);
         std::this_thread::sleep_for (std::chrono::milliseconds (SlowIoChangedAnswer::answerMs / 2));
-        answer.hasCloseBegun = true;
-        std::thread closer ([&plugin]
+        std::thread closer ([&plugin, &answer]
                             {
                                 // A closing thread that yields the core to any other: the message
                                 // thread runs the moment the close lets it.
                                 const sched_param idle{};
                                 pthread_setschedparam (pthread_self(), SCHED_IDLE, &idle);
+                                answer.closingThread = static_cast<pid_t> (syscall (SYS_gettid));
                                 plugin.reset(); });
         closer.join();
 
