@@ -49,7 +49,7 @@ juce::MemoryBlock chunkOf (const std::string& text)
 {
     juce::MemoryBlock chunk;
     juce::MemoryOutputStream out (chunk, false);
-    out.writeInt ((int) StateKeys::binaryXmlMagic);
+    out.writeInt ((int) BoundedXmlReader::binaryXmlMagic);
     out.writeInt ((int) text.size());
     out.write (text.data(), text.size());
     out.writeByte (0);

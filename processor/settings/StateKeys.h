@@ -16,9 +16,6 @@ constexpr const char* parameterLock = "ParameterLock";
 constexpr const char* preset = "Preset";
 constexpr const char* lockSeparator = "|";
 
-/** The first four bytes of JUCE's binary XML ("VC2!" little-endian). */
-constexpr uint32_t binaryXmlMagic = 0x21324356;
-
 /** Directly inside the presets folder; loaded at construction. */
 constexpr const char* initPresetFile = "Init.zbp";
 constexpr const char* presetExtension = ".zbp";
@@ -45,7 +42,6 @@ constexpr const char* settingsFolder = "/Settings";
 constexpr const char* languagesFolder = "/Languages/";
 constexpr const char* tempFolder = "/Temp";
 constexpr const char* newsFolder = "/News";
-constexpr const char* localShare = "/.local/share/";
 
 constexpr const char* settingsExtension = ".zbs";
 constexpr const char* newsExtension = ".zbn";

@@ -1,7 +1,6 @@
 #include "DataFolders.h"
 
 #include "FolderReader.h"
-#include "StateKeys.h"
 #include "Utf8Text.h"
 
 #include <pwd.h>
@@ -13,6 +12,9 @@
 
 namespace
 {
+// The XDG base-directory default below the home folder.
+constexpr const char* xdgDataSubPath = "/.local/share/";
+
 /** Outside bytes as text, or empty when they are not strict UTF-8 (counted as unset). */
 juce::String textOf (const char* bytes)
 {
@@ -69,9 +71,9 @@ juce::String DataFolders::resolveDataFolderPath (const juce::String& makerName)
     const auto home = homeFolder();
 
     if (home.isNotEmpty())
-        return home + SettingsKeys::localShare + makerName;
+        return home + xdgDataSubPath + makerName;
 
-    return juce::File ("~" + juce::String (SettingsKeys::localShare) + makerName).getFullPathName();
+    return juce::File ("~" + juce::String (xdgDataSubPath) + makerName).getFullPathName();
 }
 
 juce::String DataFolders::dataFolder (const juce::String& makerName)

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 /**
@@ -27,6 +28,8 @@ class BoundedXmlReader
 public:
     static constexpr size_t maxTextBytes = 1 << 20;
     static constexpr int maxNestingDepth = 64;
+    /** The first four bytes of JUCE's binary XML ("VC2!" read little-endian). */
+    static constexpr uint32_t binaryXmlMagic = 0x21324356;
 
     /** The document element of numBytes bytes of UTF-8 text (a leading byte-order mark is
         skipped), or null when the text is refused or is no XML. Reads nothing beyond

@@ -1,7 +1,6 @@
 #include "BoundedXmlReader.h"
 
 #include "RegularFile.h"
-#include "StateKeys.h"
 #include "Utf8Text.h"
 
 #include <cstring>
@@ -208,7 +207,7 @@ std::unique_ptr<juce::XmlElement> BoundedXmlReader::parseFile (const juce::File&
 
 std::unique_ptr<juce::XmlElement> BoundedXmlReader::parseBinary (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != StateKeys::binaryXmlMagic)
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
         return {};
 
     const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
