@@ -301,7 +301,7 @@ private:
 
         const auto separator = line.find (": ");
 
-        if (line.rfind ("HTTP/", 0) == 0 && line.find (':') == std::string::npos)
+        if (strncasecmp (line.c_str(), "HTTP/", 5) == 0 && line.find (':') == std::string::npos)
         {
             transfer.locationBytes.clear();
         }

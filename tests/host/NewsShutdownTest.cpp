@@ -86,7 +86,7 @@ TEST_F (NewsShutdown, EffCloseAndUnloadDuringAStalledOrSlowDownloadReturnPromptl
         const auto took = std::chrono::steady_clock::now() - start;
 
         // Far below libcurl's 10 s connection time-out, which ended the wait before.
-        EXPECT_LT (took, std::chrono::seconds (2));
+        EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (took).count(), 2000) << "milliseconds";
         EXPECT_EQ (proxy.requests().front().method, "CONNECT");
 
         // A new instance of the library, loaded again, works.

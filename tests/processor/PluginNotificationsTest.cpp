@@ -551,7 +551,7 @@ TEST_F (NewsShutdown, RemovingTheServiceDuringAStalledOrTricklingDownloadReturns
         const auto took = std::chrono::steady_clock::now() - start;
 
         // Far below the connection's own 10 s time-out, which would otherwise end the wait.
-        EXPECT_LT (took, std::chrono::seconds (2));
+        EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (took).count(), 2000) << "milliseconds";
         EXPECT_EQ (readFile (cacheFile()), previous);
     }
 }
