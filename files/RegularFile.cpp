@@ -104,6 +104,20 @@ bool RegularFile::mayReplace (const juce::File& file)
     if (::stat (path.toRawUTF8(), &info) == 0)
         return S_ISREG (info.st_mode);
 
-    // Nothing there, or a link that leads nowhere (the writer replaces the link itself).
-    return errno == ENOENT;
+    if (errno != ENOENT)
+        return false;
+
+    // Nothing there; a link that leads nowhere points at a place somebody chose: it stays.
+    return ::lstat (path.toRawUTF8(), &info) != 0 && errno == ENOENT;
+}
+
+bool RegularFile::createEmpty (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+
+    if (path.isEmpty() || !file.getParentDirectory().createDirectory().wasOk())
+        return false;
+
+    const Descriptor descriptor{::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644)};
+    return descriptor.fd >= 0;
 }

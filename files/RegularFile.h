@@ -35,6 +35,11 @@ public:
     static Outcome read (const juce::File& file, size_t maxBytes, bool wholeFile, juce::MemoryBlock& data);
 
     /** Whether a writer may put a new file at the path: nothing is there, or a regular file
-        (a link followed to its target). A pipe, a device, a socket or a folder is left alone. */
+        (a link followed to its target). A pipe, a device, a socket, a folder or a link that
+        leads nowhere is left alone. */
     static bool mayReplace (const juce::File& file);
+
+    /** Creates an empty file at the path (and its folder) when nothing at all is there; a link,
+        even one that leads nowhere, is never followed. True when the file was created. */
+    static bool createEmpty (const juce::File& file);
 };

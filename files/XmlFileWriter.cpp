@@ -16,6 +16,10 @@ bool XmlFileWriter::write (const juce::XmlElement& xml, const juce::File& target
 
     juce::TemporaryFile temporary (target);
 
+    // Made here so that the stream opens no link in its place.
+    if (!RegularFile::createEmpty (temporary.getFile()))
+        return false;
+
     {
         juce::FileOutputStream out (temporary.getFile());
 

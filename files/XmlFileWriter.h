@@ -10,7 +10,8 @@
     for byte (a short write, as a full disk or a file-size limit gives, is caught here, where
     juce::XmlElement::writeTo would move the truncated file into place), and only then
     replaces the target. Missing parent folders are created. A target that is there but is
-    no regular file (a pipe, a device, a folder) is not replaced: the write fails.
+    no regular file (a pipe, a device, a folder) or a link that leads nowhere is not replaced:
+    the write fails. No link is followed to create a file.
 
     Message thread (or any thread: no shared state).
 */

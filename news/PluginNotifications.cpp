@@ -6,9 +6,16 @@
 #include "StateKeys.h"
 #include "Utf8Text.h"
 
+#include <curl/curl.h>
 #include <dlfcn.h>
+#include <pthread.h>
+#include <strings.h>
 
+#include <chrono>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <system_error>
 
 namespace tavrin
 {
@@ -18,7 +25,6 @@ namespace
 {
 constexpr int maxVersionParts = 5;
 constexpr int maxVersionPartDigits = 6;
-constexpr int readPieceBytes = 4096;
 
 /** The notice that was marked read, for every instance in the process: the same notice,
     parsed again by this or another instance, does not light the badge again. */
@@ -102,36 +108,225 @@ bool isLoopbackHost (const juce::String& host)
     return true;
 }
 
-/** Whether the libcurl that JUCE's URL streams open at run time is there with every function
-    they use: without it JUCE's stream would call through a null table and crash the host.
-    The library is then held open for the life of the process: JUCE closes its own handle at
-    exit, and libcurl's process-wide state (its TLS library's included) would be cut loose. */
-bool isCurlAvailable()
+/** The libcurl functions the download calls. */
+struct CurlApi
 {
-    static const bool isAvailable = []
+    decltype (&curl_easy_init) easyInit;
+    decltype (&curl_easy_setopt) easySetopt;
+    decltype (&curl_easy_getinfo) easyGetinfo;
+    decltype (&curl_easy_cleanup) easyCleanup;
+    decltype (&curl_multi_init) multiInit;
+    decltype (&curl_multi_add_handle) multiAddHandle;
+    decltype (&curl_multi_remove_handle) multiRemoveHandle;
+    decltype (&curl_multi_cleanup) multiCleanup;
+    decltype (&curl_multi_perform) multiPerform;
+    decltype (&curl_multi_poll) multiPoll;
+    decltype (&curl_multi_info_read) multiInfoRead;
+    decltype (&curl_version_info) versionInfo;
+};
+
+template <typename Function>
+bool findFunction (void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function> (dlsym (library, name));
+    return function != nullptr;
+}
+
+/** The system's libcurl, opened at run time (the names and the order JUCE uses), or null when
+    it is missing, lacks a function, or resolves names without a thread of its own: a look-up
+    inside curl_multi_perform could not be cut short. The library is then held open for the
+    life of the process: a resolver thread libcurl left running must find its code there, and
+    libcurl's process-wide state (its TLS library's included) would be cut loose. */
+const CurlApi* curlApi()
+{
+    static const std::optional<CurlApi> api = []() -> std::optional<CurlApi>
     {
         void* library = nullptr;
 
-        // The names and the order in which JUCE looks for it.
         for (const auto* name : {"libcurl.so", "libcurl.so.4", "libcurl.so.3"})
             if ((library = dlopen (name, RTLD_LAZY)) != nullptr)
                 break;
 
         if (library == nullptr)
-            return false;
+            return std::nullopt;
 
-        for (const auto* function : {"curl_easy_init", "curl_easy_setopt", "curl_easy_cleanup", "curl_easy_getinfo",
-                                     "curl_multi_add_handle", "curl_multi_cleanup", "curl_multi_fdset", "curl_multi_info_read",
-                                     "curl_multi_init", "curl_multi_perform", "curl_multi_remove_handle", "curl_multi_timeout",
-                                     "curl_slist_append", "curl_slist_free_all", "curl_version_info"})
-            if (dlsym (library, function) == nullptr)
-                return false;
+        CurlApi found{};
 
-        return true;
+        if (!(findFunction (library, "curl_easy_init", found.easyInit) && findFunction (library, "curl_easy_setopt", found.easySetopt) && findFunction (library, "curl_easy_getinfo", found.easyGetinfo) && findFunction (library, "curl_easy_cleanup", found.easyCleanup) && findFunction (library, "curl_multi_init", found.multiInit) && findFunction (library, "curl_multi_add_handle", found.multiAddHandle) && findFunction (library, "curl_multi_remove_handle", found.multiRemoveHandle) && findFunction (library, "curl_multi_cleanup", found.multiCleanup) && findFunction (library, "curl_multi_perform", found.multiPerform) && findFunction (library, "curl_multi_poll", found.multiPoll) && findFunction (library, "curl_multi_info_read", found.multiInfoRead) && findFunction (library, "curl_version_info", found.versionInfo)))
+            return std::nullopt;
+
+        const auto* version = found.versionInfo (CURLVERSION_NOW);
+
+        if (version == nullptr || (version->features & CURL_VERSION_ASYNCHDNS) == 0)
+            return std::nullopt;
+
+        return found;
     }();
 
-    return isAvailable;
+    return api ? &*api : nullptr;
 }
+
+/** One libcurl transfer: an empty POST to one address, following no redirect, that keeps the
+    final reply's Location header and at most maxReplyBytes of its body. */
+class CurlTransfer
+{
+public:
+    explicit CurlTransfer (const CurlApi& functions)
+        : curl (functions),
+          multi (curl.multiInit()),
+          easy (curl.easyInit())
+    {
+    }
+
+    ~CurlTransfer()
+    {
+        if (isAdded)
+            curl.multiRemoveHandle (multi, easy);
+
+        if (easy != nullptr)
+            curl.easyCleanup (easy);
+
+        if (multi != nullptr)
+            curl.multiCleanup (multi);
+    }
+
+    /** Sets the request up; false when libcurl refuses a setting (without the quick exit, the
+        end of a transfer would wait for its name look-up). */
+    bool prepare (const juce::String& address, int timeoutMs)
+    {
+        if (multi == nullptr || easy == nullptr)
+            return false;
+
+        const auto* version = curl.versionInfo (CURLVERSION_NOW);
+        userAgent = std::string ("curl/") + (version != nullptr && version->version != nullptr ? version->version : "");
+        const long timeoutSeconds = ((long) timeoutMs + 999) / 1000;
+
+        const bool isSet = set (CURLOPT_URL, address.toRawUTF8()) && set (CURLOPT_NOSIGNAL, 1L) && set (CURLOPT_QUICK_EXIT, 1L) && set (CURLOPT_FOLLOWLOCATION, 0L) && set (CURLOPT_USERAGENT, userAgent.c_str()) && set (CURLOPT_POST, 1L) && set (CURLOPT_POSTFIELDSIZE, 0L) && set (CURLOPT_POSTFIELDS, "") && set (CURLOPT_WRITEFUNCTION, &CurlTransfer::receiveBody) && set (CURLOPT_WRITEDATA, this) && set (CURLOPT_HEADERFUNCTION, &CurlTransfer::receiveHeader) && set (CURLOPT_HEADERDATA, this) && (timeoutMs <= 0 || (set (CURLOPT_CONNECTTIMEOUT, timeoutSeconds) && set (CURLOPT_LOW_SPEED_LIMIT, 100L) && set (CURLOPT_LOW_SPEED_TIME, timeoutSeconds)));
+
+        if (!isSet || curl.multiAddHandle (multi, easy) != CURLM_OK)
+            return false;
+
+        isAdded = true;
+        return true;
+    }
+
+    enum class Outcome
+    {
+        done,
+        failed,
+        stopped
+    };
+
+    /** Runs the transfer to its end, waiting at most pollIntervalMs at a time; stops as soon as
+        it sees stop set. */
+    Outcome run (const std::atomic<bool>& stop)
+    {
+        for (int running = 1; running > 0;)
+        {
+            if (stop)
+                return Outcome::stopped;
+
+            if (curl.multiPerform (multi, &running) != CURLM_OK)
+                return Outcome::failed;
+
+            if (running > 0 && curl.multiPoll (multi, nullptr, 0, PluginNotifications::pollIntervalMs, nullptr) != CURLM_OK)
+                return Outcome::failed;
+        }
+
+        if (stop)
+            return Outcome::stopped;
+
+        int left = 0;
+
+        while (const auto* message = curl.multiInfoRead (multi, &left))
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
+                return message->data.result == CURLE_OK ? Outcome::done : Outcome::failed;
+
+        return Outcome::failed;
+    }
+
+    int status() const
+    {
+        long code = 0;
+        return curl.easyGetinfo (easy, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK ? (int) code : 0;
+    }
+
+    /** Whether the body, or the length the server announced, is over maxReplyBytes. */
+    bool isTooLarge() const
+    {
+        curl_off_t announced = -1;
+        return isOverLimit || (curl.easyGetinfo (easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced > PluginNotifications::maxReplyBytes);
+    }
+
+    /** The Location header of the final reply; empty when there is none or it is not UTF-8. */
+    juce::String location() const
+    {
+        return isStrictUtf8 (locationBytes.data(), locationBytes.size()) ? juce::String::fromUTF8 (locationBytes.data(), (int) locationBytes.size()) : juce::String();
+    }
+
+    const std::string& body() const { return bodyBytes; }
+
+private:
+    template <typename Value>
+    bool set (CURLoption option, Value value)
+    {
+        return curl.easySetopt (easy, option, value) == CURLE_OK;
+    }
+
+    static size_t receiveBody (char* data, size_t size, size_t count, void* user)
+    {
+        auto& transfer = *static_cast<CurlTransfer*> (user);
+        const size_t numBytes = size * count;
+
+        if (transfer.bodyBytes.size() + numBytes > (size_t) PluginNotifications::maxReplyBytes)
+        {
+            // Returning less than was given ends the transfer.
+            transfer.isOverLimit = true;
+            return 0;
+        }
+
+        transfer.bodyBytes.append (data, numBytes);
+        return numBytes;
+    }
+
+    /** One header line (libcurl hands over whole lines), as JUCE's streams split them: the
+        name up to ": ", repeated fields joined with ",", a status line starting afresh. */
+    static size_t receiveHeader (char* data, size_t size, size_t count, void* user)
+    {
+        auto& transfer = *static_cast<CurlTransfer*> (user);
+        std::string line (data, size * count);
+
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+
+        const auto separator = line.find (": ");
+
+        if (strncasecmp (line.c_str(), "HTTP/", 5) == 0 && line.find (':') == std::string::npos)
+        {
+            transfer.locationBytes.clear();
+        }
+        else if (separator == 8 && strncasecmp (line.data(), "location", 8) == 0)
+        {
+            if (!transfer.locationBytes.empty())
+                transfer.locationBytes += ',';
+
+            transfer.locationBytes += line.substr (separator + 2);
+        }
+
+        return size * count;
+    }
+
+    const CurlApi& curl;
+    CURLM* const multi;
+    CURL* const easy;
+    bool isAdded = false;
+    std::string userAgent;
+    std::string bodyBytes;
+    std::string locationBytes;
+    bool isOverLimit = false;
+
+    JUCE_DECLARE_NON_COPYABLE (CurlTransfer)
+};
 
 /** Whether a redirect from the address the service was given may be followed: to https, or
     back to the very server of that address (same scheme, host and port). Plain http anywhere
@@ -170,8 +365,7 @@ juce::String redirectTarget (const juce::String& from, const juce::String& locat
 } // namespace
 
 PluginNotifications::PluginNotifications (const juce::String& name, const juce::String& baseAddress, int timeoutMs)
-    : juce::Thread (texts::threadName),
-      newsName (name),
+    : newsName (name),
       serverBaseAddress (baseAddress),
       connectionTimeoutMs (timeoutMs),
       settings (SettingsKeys::productName, SettingsKeys::makerName)
@@ -180,20 +374,32 @@ PluginNotifications::PluginNotifications (const juce::String& name, const juce::
 
 PluginNotifications::~PluginNotifications()
 {
-    signalThreadShouldExit();
+    // The transfer looks at the flag between waits of at most pollIntervalMs, so the join is
+    // short; joined, the thread runs nothing of the plug-in after the host unloads it.
+    stopRequested = true;
 
+    if (worker.joinable())
+        worker.join();
+}
+
+bool PluginNotifications::isThreadRunning() const noexcept
+{
+    return working.load();
+}
+
+bool PluginNotifications::waitForThreadToExit (int timeoutMs) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+
+    while (working)
     {
-        const juce::ScopedLock sl (streamLock);
+        if (timeoutMs >= 0 && std::chrono::steady_clock::now() >= deadline)
+            return false;
 
-        if (activeStream != nullptr)
-            activeStream->cancel();
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }
 
-    // Every wait of the download is cut short by the cancel or by the exit flag, so the thread
-    // ends within the bound. Should a platform call still hold it, the object must outlive the
-    // thread: freeing it under a running thread would take the host down.
-    if (!waitForThreadToExit (stopTimeoutMs))
-        waitForThreadToExit (-1);
+    return true;
 }
 
 void PluginNotifications::checkNotifications()
@@ -218,12 +424,29 @@ void PluginNotifications::checkNotifications()
         if (age.inHours() <= maxCacheAgeHours)
             parseNewsFile();
     }
-    else if (!cache.exists())
+    else
     {
-        cache.create();
+        RegularFile::createEmpty (cache);
     }
 
-    startThread();
+    if (working.exchange (true))
+        return;
+
+    if (worker.joinable())
+        worker.join();
+
+    try
+    {
+        worker = std::thread ([this]
+                              {
+                                  pthread_setname_np (pthread_self(), texts::threadName);
+                                  run();
+                                  working = false; });
+    }
+    catch (const std::system_error&)
+    {
+        working = false;
+    }
 }
 
 void PluginNotifications::parseNewsFile()
@@ -366,7 +589,7 @@ void PluginNotifications::run()
     setStatusText ({});
     const auto reply = download (serverBaseAddress + newsName + texts::newsExtension);
 
-    if (reply.cancelled || threadShouldExit())
+    if (reply.cancelled || stopRequested)
         return;
 
     if (reply.failure.isNotEmpty())
@@ -429,45 +652,31 @@ PluginNotifications::Reply PluginNotifications::download (const juce::String& ad
 
 PluginNotifications::Reply PluginNotifications::request (const juce::String& address, juce::String* redirect)
 {
-    if (!isCurlAvailable())
+    const auto* api = curlApi();
+
+    if (api == nullptr)
         return {{}, texts::noConnection};
 
-    // An empty POST; redirects are followed here, after the address check, never by the stream.
-    juce::WebInputStream stream (juce::URL (address), true);
-    stream.withConnectionTimeout (connectionTimeoutMs).withNumRedirectsToFollow (0);
+    // An empty POST; redirects are followed here, after the address check, never by libcurl.
+    CurlTransfer transfer (*api);
 
-    {
-        const juce::ScopedLock sl (streamLock);
+    if (!transfer.prepare (address, connectionTimeoutMs))
+        return {{}, texts::noConnection};
 
-        if (threadShouldExit())
-            return {{}, {}, true};
+    const auto outcome = transfer.run (stopRequested);
 
-        activeStream = &stream;
-    }
-
-    struct Release
-    {
-        PluginNotifications& owner;
-        ~Release()
-        {
-            const juce::ScopedLock sl (owner.streamLock);
-            owner.activeStream = nullptr;
-        }
-    } release{*this};
-
-    const bool connected = stream.connect (nullptr);
-
-    if (threadShouldExit())
+    if (outcome == CurlTransfer::Outcome::stopped)
         return {{}, {}, true};
 
-    if (!connected)
-        return {{}, texts::noConnection};
+    const int status = transfer.status();
 
-    const int status = stream.getStatusCode();
+    // No answer at all: refused, unreachable, timed out before a reply.
+    if (status == 0)
+        return {{}, texts::noConnection};
 
     if (redirect != nullptr && isRedirect (status))
     {
-        *redirect = redirectTarget (address, stream.getResponseHeaders()["Location"]);
+        *redirect = redirectTarget (address, transfer.location());
 
         if (redirect->isNotEmpty())
             return {};
@@ -476,37 +685,15 @@ PluginNotifications::Reply PluginNotifications::request (const juce::String& add
     if (status != 200)
         return {{}, texts::badStatus + juce::String (status)};
 
-    if (stream.getTotalLength() > maxReplyBytes)
+    if (transfer.isTooLarge())
         return {{}, texts::tooLarge};
 
-    juce::MemoryOutputStream body;
-    char piece[readPieceBytes];
-
-    for (;;)
-    {
-        if (threadShouldExit())
-            return {{}, {}, true};
-
-        const int numRead = stream.read (piece, (int) sizeof (piece));
-
-        if (numRead <= 0)
-            break;
-
-        body.write (piece, (size_t) numRead);
-
-        if (body.getDataSize() > (size_t) maxReplyBytes)
-            return {{}, texts::tooLarge};
-    }
-
-    if (threadShouldExit())
-        return {{}, {}, true};
-
     // A transfer that ended early (cut off, timed out) is no reply.
-    if (stream.isError())
+    if (outcome != CurlTransfer::Outcome::done)
         return {{}, texts::noConnection};
 
     Reply reply;
-    reply.body = body.getMemoryBlock();
+    reply.body.append (transfer.body().data(), transfer.body().size());
     return reply;
 }
 
@@ -519,6 +706,10 @@ bool PluginNotifications::replaceCache (const juce::String& replyText)
         return false;
 
     const juce::TemporaryFile temporary (target);
+
+    // Made here so that the stream opens no link in its place.
+    if (!RegularFile::createEmpty (temporary.getFile()))
+        return false;
 
     {
         juce::FileOutputStream out (temporary.getFile());

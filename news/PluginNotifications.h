@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <thread>
 
 namespace tavrin
 {
@@ -28,17 +29,22 @@ namespace tavrin
     cache as it was. The cache is replaced by renaming a complete file into place, and only
     where nothing or a regular file stands; it is read only as a regular file (RegularFile).
 
+    The download runs its own libcurl transfer, which waits at most pollIntervalMs at a time
+    and looks at the stop flag between waits, so that the destructor ends it whatever the
+    network does. A name look-up still running is handed to libcurl's own resolver thread,
+    which runs libcurl's code only (the library stays loaded for the life of the process).
+
     Threads: checkNotifications and the destructor on the thread that constructs and deletes
     the processor; the getters and markAsRead on any thread (the editor's message thread); the
     records are guarded by a lock and handed out as copies.
 */
-class PluginNotifications : public juce::Thread
+class PluginNotifications
 {
 public:
     static constexpr int defaultTimeoutMs = 10000;
     static constexpr int maxReplyBytes = 64 * 1024;
-    /** The longest the destructor waits for the download thread after cancelling it. */
-    static constexpr int stopTimeoutMs = 2000;
+    /** The longest a transfer waits for the network before it looks at the stop flag again. */
+    static constexpr int pollIntervalMs = 50;
     static constexpr double maxCacheAgeHours = 36.0;
 
     /** Reads nothing and starts nothing. baseAddress ends with "/" (the news name follows). */
@@ -46,9 +52,9 @@ public:
                                   const juce::String& baseAddress = ExternalAddresses::newsServer,
                                   int timeoutMs = defaultTimeoutMs);
 
-    /** Asks the download to stop, cancels its open connection and waits for the thread at most
-        stopTimeoutMs. */
-    ~PluginNotifications() override;
+    /** Asks the download to stop and joins its thread, which ends within about pollIntervalMs:
+        no code of the service runs once the destructor has returned. */
+    ~PluginNotifications();
 
     /** Parses a fresh cache and starts the download while notifications are on. Once. */
     void checkNotifications();
@@ -64,6 +70,12 @@ public:
     /** The notice is read: the count drops to 0 and the same notice does not raise it again
         in this process. Any thread. */
     void markAsRead();
+
+    /** Whether the download thread is still working. Any thread. */
+    bool isThreadRunning() const noexcept;
+    /** Waits up to timeoutMs (a negative time: without bound) for the download thread to finish
+        its work; true when it has. */
+    bool waitForThreadToExit (int timeoutMs) const;
 
     /** Why the last download failed (empty after a good one or while one runs). */
     juce::String getStatusText() const;
@@ -81,7 +93,7 @@ public:
     const juce::String newsName;
 
 private:
-    void run() override;
+    void run();
 
     /** Result of one request: the reply's bytes, or why there are none. */
     struct Reply
@@ -108,9 +120,9 @@ private:
     SettingsStore settings;
     juce::Array<NotificationRecord> entries;
 
-    // The stream the download is waiting on, for the destructor to cancel.
-    juce::CriticalSection streamLock;
-    juce::WebInputStream* activeStream = nullptr;
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> working{false};
+    std::thread worker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginNotifications)
 };

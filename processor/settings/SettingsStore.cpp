@@ -2,6 +2,7 @@
 
 #include "BoundedXmlReader.h"
 #include "DataFolders.h"
+#include "RegularFile.h"
 #include "StateKeys.h"
 #include "XmlFileWriter.h"
 #include "NumberText.h"
@@ -121,9 +122,7 @@ SettingsStore::Document SettingsStore::globalDocument()
 juce::XmlElement* SettingsStore::load (Document document, bool sortAttributes)
 {
     const juce::File file (document.path);
-
-    if (!file.exists())
-        file.create();
+    RegularFile::createEmpty (file);
 
     bool fileHasContent = false;
     auto element = BoundedXmlReader::parseFile (file, fileHasContent);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -29,6 +30,8 @@ public:
         stallBeforeReply,
         /** Sends the status and headers, then nothing until the server stops. */
         stallInBody,
+        /** Sends the whole reply one byte a second. */
+        oneBytePerSecond,
     };
 
     struct Reply
@@ -199,6 +202,12 @@ private:
         const size_t announced = reply.body.size() + (reply.behaviour == Behaviour::cutShort ? 100 : 0);
         const auto length = reply.behaviour == Behaviour::answerWithoutLength ? std::string() : "Content-Length: " + std::to_string (announced) + "\r\n";
         std::string head = "HTTP/1.1 " + std::to_string (reply.status) + " Reply\r\n" + length + "Connection: close\r\n" + reply.extraHeaders + "\r\n";
+        if (reply.behaviour == Behaviour::oneBytePerSecond)
+        {
+            sendSlowly (connection, head + reply.body);
+            return;
+        }
+
         sendAll (connection, head);
 
         if (reply.behaviour == Behaviour::stallInBody)
@@ -218,6 +227,25 @@ private:
         while (waitReadable (connection))
             if (recv (connection, buffer, sizeof (buffer), 0) <= 0)
                 return;
+    }
+
+    /** One byte, then a second's wait, until all is sent, the client leaves or the server
+        stops. */
+    void sendSlowly (int connection, const std::string& bytes) const
+    {
+        for (const char byte : bytes)
+        {
+            if (send (connection, &byte, 1, MSG_NOSIGNAL) != 1)
+                return;
+
+            for (int waited = 0; waited < 1000; waited += 20)
+            {
+                if (stopping)
+                    return;
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            }
+        }
     }
 
     static void sendAll (int connection, const std::string& bytes)

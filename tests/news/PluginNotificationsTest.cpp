@@ -458,6 +458,30 @@ TEST_F (NewsStartUp, AFifoAtTheCacheOrMakerWidePathNeitherHangsTheStartNorIsRepl
     }
 }
 
+TEST_F (NewsStartUp, ALinkThatLeadsNowhereAtTheCacheIsNeitherFollowedNorReplaced)
+{
+    const auto elsewhere = dataFolder.get() / "elsewhere";
+    const auto target = elsewhere / "missing.zbn";
+    fs::create_directories (elsewhere);
+    fs::create_directories (newsFolder());
+    fs::create_symlink (target, cacheFile());
+
+    // The download brings a good news file, which would replace the cache.
+    LoopbackNewsServer server ({{200, newsXml ("1.3.0", "release")}});
+    PluginNotifications notifications ("quavel", server.baseAddress(), shortTimeoutMs);
+    notifications.checkNotifications();
+    EXPECT_FALSE (fs::exists (fs::symlink_status (target))) << "construction";
+    waitForDownload (notifications);
+
+    EXPECT_EQ (server.requests().size(), 1u);
+    EXPECT_TRUE (fs::is_symlink (fs::symlink_status (cacheFile())));
+    EXPECT_EQ (fs::read_symlink (cacheFile()), target);
+    EXPECT_TRUE (fs::is_empty (elsewhere));
+    EXPECT_EQ (std::distance (fs::directory_iterator (newsFolder()), fs::directory_iterator()), 1);
+    EXPECT_EQ (notifications.getNumNotifications(), 1);
+    EXPECT_TRUE (notifications.getStatusText().isNotEmpty());
+}
+
 TEST_F (NewsBadge, MarkingReadDropsTheCountAndTheSameNoticeDoesNotRaiseItAgain)
 {
     // Identifiers are unique to this test: the read notice is remembered for the process.
@@ -501,11 +525,17 @@ TEST_F (NewsBadge, MarkingReadDropsTheCountAndTheSameNoticeDoesNotRaiseItAgain)
     }
 }
 
-TEST_F (NewsShutdown, RemovingTheServiceDuringAStalledDownloadReturnsWithinTheBound)
+TEST_F (NewsShutdown, RemovingTheServiceDuringAStalledOrTricklingDownloadReturnsPromptly)
 {
-    for (const auto behaviour : {Behaviour::stallBeforeReply, Behaviour::stallInBody})
+    const std::pair<Behaviour, const char*> cases[] = {
+        {Behaviour::stallBeforeReply, "before the reply"},
+        {Behaviour::stallInBody, "inside the body"},
+        {Behaviour::oneBytePerSecond, "one byte a second"},
+    };
+
+    for (const auto& [behaviour, name] : cases)
     {
-        SCOPED_TRACE (behaviour == Behaviour::stallBeforeReply ? "before the reply" : "inside the body");
+        SCOPED_TRACE (name);
         LoopbackNewsServer server ({{200, newsXml ("2.0.0", "x"), behaviour}});
         writeCache (withCrLf (newsXml ("1.5.0", "x")));
         const auto previous = readFile (cacheFile());
@@ -520,8 +550,8 @@ TEST_F (NewsShutdown, RemovingTheServiceDuringAStalledDownloadReturnsWithinTheBo
         notifications.reset();
         const auto took = std::chrono::steady_clock::now() - start;
 
-        // Well below the connection's own time-out, which would otherwise end the wait.
-        EXPECT_LT (took, std::chrono::milliseconds (PluginNotifications::stopTimeoutMs + 1000));
+        // Far below the connection's own 10 s time-out, which would otherwise end the wait.
+        EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (took).count(), 2000) << "milliseconds";
         EXPECT_EQ (readFile (cacheFile()), previous);
     }
 }

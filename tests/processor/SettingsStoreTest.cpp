@@ -355,3 +355,54 @@ TEST_F (SettingsFiles, AFifoAtAFileThePluginReadsNeitherHangsItNorIsReplaced)
         EXPECT_TRUE (ScopedFifo::isFifo (c.path)) << "a save replaced what is no regular file";
     }
 }
+
+TEST_F (SettingsFiles, ALinkThatLeadsNowhereIsNeitherFollowedNorReplacedAndTheSettingStaysInMemory)
+{
+    struct Case
+    {
+        const char* name;
+        fs::path link;
+        bool isReadByTheProcessor;
+    };
+    // A link at the maker-wide path hides the file that turns the news download off: a store
+    // reads it alone.
+    const Case cases[] = {
+        {"per-product settings", settingsFolder() / "Quavel.zbs", true},
+        {"maker-wide settings", settingsFolder() / "Zembrot.zbs", false},
+    };
+    const auto elsewhere = dataFolder.get() / "elsewhere";
+    fs::create_directories (elsewhere);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        fs::remove_all (settingsFolder());
+        writeFile (settingsFolder() / "Zembrot.zbs", settingsXml ("ZEMBROT_GLOBAL_SETTINGS", {{"ZB-pn1", "0"}}));
+        fs::remove (c.link);
+        const auto target = elsewhere / "missing.zbs";
+        fs::create_symlink (target, c.link);
+
+        const auto isStillDangling = [&]
+        {
+            return fs::is_symlink (fs::symlink_status (c.link)) && fs::read_symlink (c.link) == target && !fs::exists (fs::symlink_status (target));
+        };
+
+        if (c.isReadByTheProcessor)
+        {
+            Quavel q;
+            EXPECT_TRUE (isStillDangling()) << "construction";
+        }
+
+        SettingsStore store ("Quavel", "Zembrot");
+        store.loadProductSettings (true);
+        store.loadGlobalSettings (true);
+        EXPECT_TRUE (isStillDangling()) << "load";
+
+        store.setProductDouble ("WindowSize", 1.5, true);
+        store.setGlobalBool ("ZB-LHMouse", true, true);
+        EXPECT_TRUE (isStillDangling()) << "save";
+        EXPECT_EQ (store.getProductDouble ("WindowSize", 1.0), 1.5);
+        EXPECT_TRUE (store.getGlobalBool ("ZB-LHMouse", false));
+        EXPECT_TRUE (fs::is_empty (elsewhere));
+    }
+}
