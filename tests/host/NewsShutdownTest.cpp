@@ -1,4 +1,4 @@
-#include "../processor/LoopbackNewsServer.h"
+#include "../news/LoopbackNewsServer.h"
 #include "../support/ScopedEnvironment.h"
 #include "HostFixture.h"
 
