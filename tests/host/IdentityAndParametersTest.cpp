@@ -281,7 +281,7 @@ TEST_F (PluginParameters, AHostTextThatIsNotUtf8IsNeverCopiedPastTheStringMadeOf
     const float before = plugin->getParameter (HostIndex::input);
 
     std::thread host ([&]
-                      { plugin->setParameterFromText (HostIndex::input, text); });
+                      { plugin->setParameterFromTextInPlace (HostIndex::input, text.c_str()); });
     host.join();
 
     EXPECT_EQ (plugin->getParameter (HostIndex::input), before);
