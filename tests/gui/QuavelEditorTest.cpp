@@ -77,9 +77,9 @@ TEST_F (QuavelEditorScale, SavesOnceForABurstOfResizesWithTheScaleAtThatMoment)
     EXPECT_FALSE (editor->isSavePending());
 
     editor->setSize (600, 743);
-    pumpMessages (700); // waits out part of the save's delay, which the next resize starts again
+    pumpMessages (700); // waits out part of the save's delay: the next resize joins the same burst
     editor->setSize (720, 892);
-    pumpMessages (500); // and less than the delay after the last one: nothing may be saved yet
+    pumpMessages (500); // 1.2 s after the burst began, within the delay: nothing may be saved yet
     EXPECT_DOUBLE_EQ (storedScale(), 1.0) << "saved before 1.5 s had passed";
     EXPECT_TRUE (editor->isSavePending());
 
