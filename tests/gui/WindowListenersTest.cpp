@@ -139,8 +139,8 @@ TEST_F (WindowGestures, TheOversamplingSwitchTogglesWithTheTransportStopped)
 {
     showView (true);
     processor->oversamplingParam->setValueNotifyingHost (0.75f); // "8X", never prepared
-    EXPECT_TRUE (guitest::waitUntil ("the oversampling switch to show 8X", [this]
-                                     { return window().oversamplingSwitch.getToggleState(); }));
+    EXPECT_TRUE (guitest::waitUntil ("the window's refresh to take 8X as the choice to switch back to", [this]
+                                     { return window().lastOversamplingChoice == 3; }));
     heard();
 
     const auto where = centreOf (layout::circuitWidgets[13]);
