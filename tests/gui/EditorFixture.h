@@ -90,7 +90,7 @@ protected:
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys().withFlags (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, time);
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys(), 0.0f, 0.0f, time + 10);
         }
-        pumpMessages (20);
+        EXPECT_TRUE (guitest::waitForPostedMessages());
     }
 
     /** A press, moves and release from one point to another. */
@@ -106,7 +106,7 @@ protected:
         for (int i = 1; i <= steps; ++i)
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, a + (b - a) * ((float) i / (float) steps), left, 0.0f, 0.0f, time += 20);
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, b, juce::ModifierKeys(), 0.0f, 0.0f, time + 20);
-        pumpMessages (20);
+        EXPECT_TRUE (guitest::waitForPostedMessages());
     }
 
     TempDataFolder dataFolder;

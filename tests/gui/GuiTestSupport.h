@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 namespace guitest
 {
@@ -43,6 +44,17 @@ inline testing::AssertionResult waitUntil (const char* what, const std::function
         return testing::AssertionSuccess();
 
     return testing::AssertionFailure() << "waited " << timeoutMs / 1000.0 << " s for " << what;
+}
+
+/** Waits until every message posted before the call has been delivered: JUCE delivers the
+    messages of its queue in the order they were posted, so one more, posted now, runs after them. */
+inline testing::AssertionResult waitForPostedMessages()
+{
+    auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered]
+                                     { *delivered = true; });
+    return waitUntil ("the messages posted before to be delivered", [delivered]
+                      { return *delivered; });
 }
 
 /** Runs the message loop for about this long (async messages, timers, repaints). */

@@ -204,7 +204,7 @@ TEST (KnobBubbles, BubbleShowsOnPressOrHoverAndGoesAsThePartSays)
         EXPECT_TRUE (knob.getValueBubble().isVisible());
         const auto released = juce::Time::getMillisecondCounter();
         knob.mouseUp (mouseEvent (knob, 10.0f, 10.0f, M (left)));
-        pumpMessages (150);
+        pumpMessages (150);                                       // waits out part of the bubble's hold after the release: it must still show
         if (juce::Time::getMillisecondCounter() - released < 450) // a loaded machine may have slept past the timer
         {
             EXPECT_TRUE (knob.getValueBubble().isVisible());

@@ -220,7 +220,8 @@ TEST_F (PanelLayoutTest, LabelColoursFollowTheirSwitches)
     window().setCircuitView (true);
     processor->bandBypassParam->setValueNotifyingHost (1.0f);
     processor->frequencyParam->setValueNotifyingHost (0.0f);
-    pumpMessages (130);
+    EXPECT_TRUE (guitest::waitUntil ("the labels to follow the view and the switches", [&]
+                                     { return colourOf ("bandBypassOnLabel") == lit.darker (0.15f) && colourOf ("bandLabel0") == lit; }));
     EXPECT_EQ (colourOf ("circuitLabel"), lit.darker (0.15f));
     EXPECT_EQ (colourOf ("frontLabel"), unlit);
     EXPECT_EQ (colourOf ("bandBypassOnLabel"), lit.darker (0.15f));

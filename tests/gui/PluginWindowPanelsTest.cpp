@@ -44,13 +44,15 @@ TEST_F (PluginWindowPanels, TheBellOpensThePanelBelowItAndTheBellStaysLitUntilIt
     ASSERT_EQ (panel.getNumEntries(), 1);
     EXPECT_TRUE (panel.getEntry (0)->content.getText().startsWith (TopBarTexts::noNewsTitle));
     EXPECT_EQ (panel.getPanelArea(), juce::Rectangle<float> (103.5f, 40.5f, 289.0f, 65.0f)) << "hangs from the bell";
-    pumpMessages (120);
+    EXPECT_TRUE (guitest::waitUntil ("the bell to light with its panel", [&]
+                                     { return window().notificationsButton.getToggleState(); }));
     EXPECT_TRUE (window().notificationsButton.getToggleState());
 
     clickWindowAt ({240, 400});
     EXPECT_TRUE (paneltest::fadesOut (panel, [&]
                                       { return panel.isFading(); }));
-    pumpMessages (120);
+    EXPECT_TRUE (guitest::waitUntil ("the bell to go dark with its panel", [&]
+                                     { return !window().notificationsButton.getToggleState(); }));
     EXPECT_FALSE (window().notificationsButton.getToggleState()) << "dark again with the panel gone";
 }
 

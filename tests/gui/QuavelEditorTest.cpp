@@ -71,18 +71,20 @@ TEST_F (QuavelEditorScale, ClampsTheScaleAndKeepsTheLimitsAndAspect)
 TEST_F (QuavelEditorScale, SavesOnceForABurstOfResizesWithTheScaleAtThatMoment)
 {
     openEditor (false);
-    pumpMessages (1700); // the save that every opening schedules
+    EXPECT_TRUE (guitest::waitUntil ("the save that every opening schedules", [this]
+                                     { return !editor->isSavePending(); }));
     EXPECT_DOUBLE_EQ (storedScale(), 1.0);
     EXPECT_FALSE (editor->isSavePending());
 
     editor->setSize (600, 743);
-    pumpMessages (700);
+    pumpMessages (700); // waits out part of the save's delay: the next resize joins the same burst
     editor->setSize (720, 892);
-    pumpMessages (500);
+    pumpMessages (500); // 1.2 s after the burst began, within the delay: nothing may be saved yet
     EXPECT_DOUBLE_EQ (storedScale(), 1.0) << "saved before 1.5 s had passed";
     EXPECT_TRUE (editor->isSavePending());
 
-    pumpMessages (500);
+    EXPECT_TRUE (guitest::waitUntil ("the burst's save", [this]
+                                     { return !editor->isSavePending(); }));
     EXPECT_DOUBLE_EQ (storedScale(), 1.5);
     EXPECT_FALSE (editor->isSavePending()) << "the burst saves once";
 }
@@ -105,7 +107,8 @@ TEST_F (QuavelEditorScale, ADoubleClickOnTheCornerResetsToFullSize)
 {
     processor->windowScale = 1.5;
     openEditor();
-    pumpMessages (1700);
+    EXPECT_TRUE (guitest::waitUntil ("the save that every opening schedules", [this]
+                                     { return !editor->isSavePending(); }));
     ASSERT_NE (editor->resizableCorner, nullptr);
     const auto corner = editor->resizableCorner->getBounds().getCentre();
     const auto inWindow = window().getLocalPoint (editor.get(), corner);
@@ -113,13 +116,14 @@ TEST_F (QuavelEditorScale, ADoubleClickOnTheCornerResetsToFullSize)
     clickAt (inWindow, 1);
     EXPECT_EQ (editor->getWidth(), 720) << "a single click does nothing special";
 
-    pumpMessages (500);
+    pumpMessages (500); // waits out the double-click time: the single click is no part of the next
     clickAt (window().getLocalPoint (editor.get(), editor->resizableCorner->getBounds().getCentre()), 2);
     EXPECT_EQ (editor->getWidth(), 480);
     EXPECT_EQ (editor->getHeight(), 595);
     EXPECT_DOUBLE_EQ (processor->windowScale, 1.0);
 
-    pumpMessages (250);
+    EXPECT_TRUE (guitest::waitUntil ("the reset size on disk", [this]
+                                     { return storedScale() == 1.0; }));
     EXPECT_DOUBLE_EQ (storedScale(), 1.0);
     EXPECT_FALSE (editor->isSavePending());
 }
@@ -143,10 +147,10 @@ TEST_F (QuavelEditorScale, WithDrawingThroughOpenGlTheEditorOpensDrawsAndClosesC
         SCOPED_TRACE (round);
         openEditor();
         EXPECT_TRUE (window().openGLContext.isAttached());
-        pumpMessages (200);
+        pumpMessages (200); // lets the context's own thread draw for a while: the close meets it busy
         // The context lets go of the panel before any widget goes.
         closeEditor();
-        pumpMessages (50);
+        EXPECT_TRUE (guitest::waitForPostedMessages());
     }
 }
 
@@ -179,6 +183,6 @@ TEST_F (QuavelEditorScale, AMenuOpenWhenTheEditorClosesGoesWithItBeforeTheCloseR
         closeEditor();
         EXPECT_EQ (menu.getComponent(), nullptr) << "deleted by the close itself";
         EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
-        pumpMessages (20);
+        EXPECT_TRUE (guitest::waitForPostedMessages());
     }
 }

@@ -283,9 +283,11 @@ TEST_F (BoxTest, RefreshesAreHeldOffWhileTheListIsOpenAndJustAfter)
     EXPECT_EQ (box.getSelectedItemIndex(), 0);
 
     juce::PopupMenu::dismissAllActiveMenus();
-    pumpMessages (130); // the list watch sees it closed and holds off for 50 ms more
-    box.refreshFromParameter (false);
-    pumpMessages (120);
+    // The list watch sees it closed and holds off for 50 ms more.
+    EXPECT_TRUE (guitest::waitUntil ("the box to follow the parameter with its list closed", [&]
+                                     {
+                                         box.refreshFromParameter (false);
+                                         return box.getSelectedItemIndex() == 2; }));
     box.refreshFromParameter (false);
     EXPECT_EQ (box.getSelectedItemIndex(), 2);
 }

@@ -31,7 +31,7 @@ TEST (ToolkitDemo, OpensOnScreenLogsMenuMessagesAndSavesItsScreenshot)
     demo.gainKnob.mouseUp (mouseEvent (demo.gainKnob, 30.0f, 30.0f, juce::ModifierKeys (left)));
     demo.frequencyKnob.showPopupDisplay (true);
     demo.vectorKnob.showEditPopup();
-    pumpMessages (400);
+    pumpMessages (400); // lets the bubble and the value entry fade in for the picture; only the file is checked
 
     const auto image = demo.createComponentSnapshot (demo.getLocalBounds());
     ASSERT_TRUE (guitest::saveScreenshot (image, "toolkit-demo"));

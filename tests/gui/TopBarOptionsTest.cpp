@@ -81,7 +81,8 @@ TEST_F (TopBarOptions, TheLeftHandedModeReachesEveryKnobAndSwitchAtOnce)
     for (int i = 1; i <= 8; ++i)
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, from + juce::Point<float> (0.0f, -5.0f * (float) i), right, 0.0f, 0.0f, time += 20);
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, from + juce::Point<float> (0.0f, -40.0f), {}, 0.0f, 0.0f, time + 20);
-    pumpMessages (40);
+    EXPECT_TRUE (guitest::waitUntil ("the knob to turn", [&]
+                                     { return knob.getValue() > before; }));
     EXPECT_GT (knob.getValue(), before);
 }
 
@@ -89,7 +90,7 @@ TEST_F (TopBarOptions, TheOpenGlItemAttachesAndDetachesDrawingAtOnce)
 {
     chooseOption ({TopBarTexts::openGl});
     EXPECT_TRUE (window().openGLContext.isAttached());
-    pumpMessages (100);
+    pumpMessages (100); // lets the attached context draw for a while before it is detached
     chooseOption ({TopBarTexts::openGl});
     EXPECT_FALSE (window().openGLContext.isAttached());
 }
@@ -226,7 +227,8 @@ TEST_F (TopBarOptions, TheWindowSizeItemsResizeTheEditorSaveTheScaleAndTickItsRa
     {
         SCOPED_TRACE (TopBarTexts::windowSizes[c.item]);
         chooseOption ({TopBarTexts::windowSize, TopBarTexts::windowSizes[c.item]});
-        pumpMessages (20);
+        EXPECT_TRUE (guitest::waitUntil ("the editor to take the chosen size", [&]
+                                         { return editor->getWidth() == c.width && editor->getHeight() == c.height; }));
         EXPECT_EQ (editor->getWidth(), c.width);
         EXPECT_EQ (editor->getHeight(), c.height);
         EXPECT_EQ (settingsValue (productSettingsFile(), "WindowSize"), c.saved);
@@ -277,7 +279,8 @@ TEST_F (TopBarOptions, CopyAndPasteCarryEveryParameterToAnotherInstanceThroughTh
     processor->frequencyParam->setValueNotifyingHost (0.7f);
     juce::SystemClipboard::copyTextToClipboard ("nothing yet");
     chooseOption ({TopBarTexts::clipboard, TopBarTexts::copyState});
-    pumpMessages (50);
+    EXPECT_TRUE (guitest::waitUntil ("the state on the clipboard", []
+                                     { return juce::SystemClipboard::getTextFromClipboard() != "nothing yet"; }));
 
     Instance other;
     other.processor->mixParam->setValueNotifyingHost (0.9f);
@@ -333,7 +336,8 @@ TEST_F (TopBarOptions, EveryLinkAndTheWebPageHandTheirHttpsAddressToTheLauncherA
 
     launched.clear();
     chooseOption ({TopBarTexts::about});
-    pumpMessages (80);
+    EXPECT_TRUE (guitest::waitUntil ("the about box to show", [this]
+                                     { return window().aboutWindow.isVisible(); }));
     EXPECT_TRUE (window().aboutWindow.isVisible());
     EXPECT_TRUE (launched.isEmpty());
 }

@@ -179,7 +179,8 @@ TEST_F (TopBarPresets, DeleteMovesTheFileNamedWhenAskingToTheTrashWhateverIsSele
 
     // The user looks at another preset while the question is open, then confirms.
     browser.selectNext();
-    pumpMessages (20);
+    EXPECT_TRUE (guitest::waitUntil ("the next preset to be selected", [&]
+                                     { return browser.getSelectedFilePath() == second.getFullPathName(); }));
     ASSERT_EQ (browser.getSelectedFilePath(), second.getFullPathName());
     pendingConfirm();
 
@@ -292,7 +293,7 @@ TEST_F (TopBarPresets, APresetThatFailsToLoadIsNeitherShownNorTickedAndTheUserIs
                                              { return !errors.isEmpty(); },
                                              10000))
                 << "the user is told";
-            pumpMessages (50);
+            pumpMessages (50); // waits out a second error box, which must not come
 
             EXPECT_EQ (errors.size(), 1) << errors.joinIntoString ("\n");
             EXPECT_TRUE (errors[0].startsWith (TopBarTexts::loadErrorTitle)) << errors[0];
@@ -340,7 +341,8 @@ TEST_F (TopBarPresets, TheRealConfirmationBoxDeletesOnOkOnly)
         press (window().deletePresetButton);
         ASSERT_TRUE (guitest::waitForModalComponent());
         juce::Component::getCurrentlyModalComponent()->exitModalState (answer);
-        pumpMessages (50);
+        EXPECT_TRUE (guitest::waitForPostedMessages() && guitest::waitUntil ("the answer to be carried out", [&]
+                                                                             { return answer == 0 || !first.existsAsFile(); }));
         EXPECT_EQ (first.existsAsFile(), answer == 0);
     }
 }
@@ -368,7 +370,7 @@ TEST_F (TopBarPresets, ClosingTheEditorTakesItsOpenQuestionOrErrorBoxAlong)
         // The editor as the host opens it: the real boxes, no seams.
         closeEditor();
         openEditor();
-        pumpMessages (60);
+        EXPECT_TRUE (guitest::waitForPostedMessages());
         c.open (window());
         ASSERT_TRUE (guitest::pumpUntil ([]
                                          { auto* box = guitest::currentAlertWindow();
@@ -381,7 +383,7 @@ TEST_F (TopBarPresets, ClosingTheEditorTakesItsOpenQuestionOrErrorBoxAlong)
                                          30000))
             << "modal components left: " << juce::ModalComponentManager::getInstance()->getNumModalComponents();
         openEditor();
-        pumpMessages (20);
+        EXPECT_TRUE (guitest::waitForPostedMessages());
         EXPECT_FALSE (editor->isCurrentlyBlockedByAnotherModalComponent()) << "the next editor takes the mouse";
         EXPECT_TRUE (first.existsAsFile()) << "a question closed with the editor deletes nothing";
     }
@@ -584,7 +586,7 @@ TEST_F (TopBarPresets, ASaveDialogAnswerThatArrivesAfterTheEditorClosedDoesNothi
     closeEditor();
 
     pendingChoice (chosen);
-    pumpMessages (50);
+    EXPECT_TRUE (guitest::waitForPostedMessages()); // whatever the choice set going has run
     EXPECT_FALSE (chosen.exists());
     EXPECT_EQ (processor->getPresetName(), first.getFullPathName());
     EXPECT_TRUE (errors.isEmpty());
@@ -611,7 +613,8 @@ TEST_F (TopBarRandomizer, KnobsDrawOnTheHundredthsGridAndLockedSwitchesKeepTheir
     processor->softClipParam->setValueNotifyingHost (1.0f);
     processor->noiseParam->setValueNotifyingHost (0.0f);
     processor->oversamplingParam->setValueNotifyingHost (0.5f);
-    pumpMessages (120);
+    EXPECT_TRUE (guitest::waitUntil ("the switches to show the host's values", [&]
+                                     { return w.softClipSwitch.getToggleState() && !w.noiseSwitch.getToggleState(); }));
     w.softClipSwitch.setLockedFlag (true);
     w.inputKnob.setLockedFlag (true);
     w.collectLockedParameters();
@@ -664,7 +667,8 @@ TEST_F (TopBarRandomizer, TheNoiseSwitchKeepsItsStateWhateverTheDrawsWhileTheSwi
     {
         SCOPED_TRACE (noiseOn ? "Noise on" : "Noise off");
         processor->noiseParam->setValueNotifyingHost (noiseOn ? 1.0f : 0.0f);
-        pumpMessages (120);
+        EXPECT_TRUE (guitest::waitUntil ("the noise switch to follow the host", [&]
+                                         { return w.noiseSwitch.getToggleState() == noiseOn; }));
         ASSERT_EQ (w.noiseSwitch.getToggleState(), noiseOn);
         int bandBypassChanges = 0;
 

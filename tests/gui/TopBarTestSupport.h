@@ -33,7 +33,7 @@ protected:
     void openWithSeams()
     {
         openEditor();
-        pumpMessages (60);
+        EXPECT_TRUE (guitest::waitForPostedMessages());
         replaceSeams();
         heard();
     }
@@ -81,7 +81,7 @@ protected:
     static void press (juce::Button& button)
     {
         button.triggerClick();
-        pumpMessages (20);
+        EXPECT_TRUE (guitest::waitForPostedMessages());
     }
 
     /** The item of a menu, by its path of texts ("Graphics", "Brightness", "+30%"). */

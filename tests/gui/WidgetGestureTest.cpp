@@ -217,7 +217,8 @@ TEST (WidgetGestures, PushButtonClicksOnPressWheelNeverClicksIt)
     EXPECT_TRUE (push.getToggleState()) << "down image while pressed";
     push.mouseUp (mouseEvent (push, 5.0f, 5.0f, M (left)));
     EXPECT_TRUE (push.getToggleState()) << "flash lasts 80 ms after release";
-    pumpMessages (200);
+    EXPECT_TRUE (guitest::waitUntil ("the flash to end", [&]
+                                     { return !push.getToggleState(); }));
     EXPECT_FALSE (push.getToggleState());
 
     wheel (push, 0.5f);
@@ -314,7 +315,8 @@ TEST (WidgetGestures, LeftHandedModeSwapsTheButtonsOfKnobsAndButtons)
         bench.pushButton.mouseDown (mouseEvent (bench.pushButton, 5.0f, 5.0f, M (right)));
         bench.pushButton.mouseUp (mouseEvent (bench.pushButton, 5.0f, 5.0f, M (right)));
         EXPECT_EQ (bench.clickCount (bench.pushButton), 1);
-        pumpMessages (200);
+        EXPECT_TRUE (guitest::waitUntil ("the flash to end", [&]
+                                         { return !bench.pushButton.getToggleState(); }));
         EXPECT_FALSE (bench.pushButton.getToggleState());
     }
     {
@@ -404,7 +406,7 @@ TEST (WidgetGestures, MomentaryButtonDrivesItsParameterToOneAndBackAndSurvivesDe
     momentary->mouseDown (mouseEvent (*momentary, 5.0f, 5.0f, M (left)));
     momentary->mouseUp (mouseEvent (*momentary, 5.0f, 5.0f, M (left)));
     momentary.reset();
-    pumpMessages (200);
+    pumpMessages (200); // waits out the release the press scheduled, which must find no button
     EXPECT_EQ (recorder.events, (Events{beginOf (clip), valueOf (clip, 1.0), endOf (clip)}));
 }
 

@@ -40,9 +40,9 @@ inline constexpr auto right = juce::ModifierKeys::rightButtonModifier;
 /** Closes any popup menu a test opened; returns whether one was showing. */
 inline bool dismissMenus()
 {
-    pumpMessages (20);
+    EXPECT_TRUE (guitest::waitForPostedMessages());
     const bool wasOpen = juce::PopupMenu::dismissAllActiveMenus();
-    pumpMessages (20);
+    EXPECT_TRUE (guitest::waitForPostedMessages());
     return wasOpen;
 }
 

@@ -18,7 +18,7 @@ protected:
     {
         EditorFixture::SetUp();
         openEditor();
-        pumpMessages (60);
+        EXPECT_TRUE (guitest::waitForPostedMessages());
         heard();
     }
 
@@ -26,7 +26,7 @@ protected:
     void showView (bool circuit)
     {
         window().setCircuitView (circuit);
-        pumpMessages (60);
+        EXPECT_TRUE (guitest::waitForPostedMessages());
         heard();
     }
 };
@@ -59,7 +59,9 @@ TEST_F (WindowGestures, ClicksOnLabelsAndSwitchesSendOneFullGestureEach)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        pumpMessages (150); // two refresh ticks: the switch shows the previous case's value
+        // The refresh ticks: the switch shows the previous case's value.
+        EXPECT_TRUE (guitest::waitUntil ("the Soft Clip switch to show its value", [&]
+                                         { return window().softClipSwitch.getToggleState() == (softClip->getValue() >= 0.5f); }));
         heard();
         clickAt (c.where);
         EXPECT_EQ (heard(), gesture (c.parameter, c.value));
@@ -121,7 +123,8 @@ TEST_F (WindowGestures, AWheelStepReachesTheHostAsAValueWithoutAGesture)
 {
     showView (false);
     guitest::mouseWheel (window().mixKnob, guitest::centreOf (window().mixKnob), 0.0f, -0.5f); // down: "Mix" starts at its top
-    pumpMessages (30);
+    EXPECT_TRUE (guitest::waitUntil ("the wheel step to reach the host", [this]
+                                     { return !recorder->events.empty(); }));
 
     const auto events = heard();
     const auto mix = std::to_string (processor->mixParam->getParameterIndex());
@@ -136,7 +139,8 @@ TEST_F (WindowGestures, TheOversamplingSwitchTogglesWithTheTransportStopped)
 {
     showView (true);
     processor->oversamplingParam->setValueNotifyingHost (0.75f); // "8X", never prepared
-    pumpMessages (130);
+    EXPECT_TRUE (guitest::waitUntil ("the window's refresh to take 8X as the choice to switch back to", [this]
+                                     { return window().lastOversamplingChoice == 3; }));
     heard();
 
     const auto where = centreOf (layout::circuitWidgets[13]);
@@ -156,12 +160,14 @@ TEST_F (WindowGestures, AHostValueShowsWithinTwoTicksWithoutEcho)
     processor->softClipParam->setValue (1.0f);
     processor->oversamplingParam->setValue (0.5f);
     processor->frequencyParam->setValue (0.7f);
-    pumpMessages (2 * 55 + 10);
+    EXPECT_TRUE (guitest::waitUntil ("the knob, the switch and the band to show the host's values", [&]
+                                     { return w.inputKnob.getValue() == (double) processor->inputParam->getValue() && w.softClipSwitch.getToggleState() && w.selectedBandIndex == 7; }));
 
     EXPECT_DOUBLE_EQ (w.inputKnob.getValue(), (double) processor->inputParam->getValue());
     EXPECT_TRUE (w.softClipSwitch.getToggleState());
     EXPECT_EQ (w.selectedBandIndex, 7);
-    pumpMessages (1300); // the box's hold-off after its own build
+    EXPECT_TRUE (guitest::waitUntil ("the box to show the host's value after its hold-off", [&]
+                                     { return w.oversamplingBox.getSelectedId() == 3; }));
     EXPECT_EQ (w.oversamplingBox.getSelectedId(), 3);
     EXPECT_TRUE (heard().empty()) << "no echo back to the host";
 }
@@ -224,7 +230,7 @@ TEST_F (WindowGestures, AKnobPressTellsTheHostOnlyWhenItChangesTheValueOrIsHeld)
         SCOPED_TRACE ("a click that turns nothing is no gesture, also after the double-click time");
         send (true);
         send (false);
-        pumpMessages (2 * juce::MouseEvent::getDoubleClickTimeout());
+        pumpMessages (2 * juce::MouseEvent::getDoubleClickTimeout()); // waits out the double-click time: no gesture may begin
         EXPECT_TRUE (heard().empty());
     }
     {
@@ -233,7 +239,8 @@ TEST_F (WindowGestures, AKnobPressTellsTheHostOnlyWhenItChangesTheValueOrIsHeld)
         EXPECT_TRUE (guitest::pumpUntil ([this]
                                          { return !recorder->events.empty(); }));
         send (false);
-        pumpMessages (20);
+        EXPECT_TRUE (guitest::waitUntil ("the gesture to end", [this]
+                                         { return recorder->events.size() >= 2; }));
         EXPECT_EQ (heard(), (std::vector<std::string>{"begin " + index, "end " + index}));
     }
 }

@@ -18,7 +18,7 @@ protected:
     {
         EditorFixture::SetUp();
         openEditor (false);
-        pumpMessages (60);
+        EXPECT_TRUE (guitest::waitForPostedMessages());
     }
 
     /** A menu choice on a widget, delivered as the menu would (the message arrives later). */
@@ -26,13 +26,13 @@ protected:
     void choose (Widget& widget, int itemId)
     {
         Widget::contextMenuResult (itemId, &widget);
-        pumpMessages (30);
+        EXPECT_TRUE (guitest::waitForPostedMessages());
     }
 
     void choose (tavrin::TavrinBox& box, int itemId)
     {
         box.handleMenuResult (itemId);
-        pumpMessages (30);
+        EXPECT_TRUE (guitest::waitForPostedMessages());
     }
 };
 
@@ -109,7 +109,7 @@ TEST_F (WindowLocks, TheProcessorsListReachesTheWidgetsAtOnceAndAfterAHostRestor
 
     // A lock action in the first second keeps what the list said.
     choose (window().mixKnob, 1);
-    pumpMessages (1100);
+    pumpMessages (1100); // waits out the first second after the build, which must not undo it
     EXPECT_EQ (processor->getLockedParameterText(), "Input|Mix|DSPBypass");
     EXPECT_TRUE (window().inputKnob.locked);
 
@@ -119,7 +119,8 @@ TEST_F (WindowLocks, TheProcessorsListReachesTheWidgetsAtOnceAndAfterAHostRestor
     juce::MemoryBlock chunk;
     other.getStateInformation (chunk);
     processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
-    pumpMessages (2 * 55 + 10);
+    EXPECT_TRUE (guitest::waitUntil ("the widgets to take the restored list", [this]
+                                     { return window().outputKnob.locked && window().noiseSwitch.locked && !window().inputKnob.locked; }));
 
     auto& w = window();
     EXPECT_TRUE (w.outputKnob.locked);
@@ -144,7 +145,8 @@ TEST_F (WindowLocks, APresetLoadLeavesLockedWidgetsAlone)
     processor->inputParam->setValueNotifyingHost (0.2f);
     processor->frequencyParam->setValueNotifyingHost (0.2f);
     processor->mixParam->setValueNotifyingHost (0.3f);
-    pumpMessages (130);
+    EXPECT_TRUE (guitest::waitUntil ("the knobs to show the host's values", [&]
+                                     { return w.inputKnob.getValue() == (double) processor->inputParam->getValue() && w.mixKnob.getValue() == (double) processor->mixParam->getValue(); }));
     choose (w.inputKnob, 1);
     choose (w.frontFrequencyKnob, 1);
 
@@ -166,8 +168,8 @@ TEST_F (WindowLocks, ARebuildKeepsTheViewColoursAndLocks)
     w.updateGraphics();
     EXPECT_TRUE (w.loadingOverlay.isVisible());
 
-    for (int i = 0; i < 200 && w.loadingOverlay.isVisible(); ++i)
-        pumpMessages (50);
+    EXPECT_TRUE (guitest::waitUntil ("the loading overlay to go", [&]
+                                     { return !w.loadingOverlay.isVisible(); }));
     EXPECT_FALSE (w.loadingOverlay.isVisible());
     EXPECT_TRUE (w.impedanceKnob.isVisible());
     EXPECT_FALSE (w.inputKnob.isVisible());

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <thread>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -66,16 +67,34 @@ inline std::unique_ptr<Vst2Plugin> loadPlugin (double sampleRate = 48000.0, int 
     return plugin;
 }
 
-/** The latency the plug-in reports once its message thread has told the host. */
+/** Polls the condition until it holds or the shared deadline passes; the failure names what it
+    waited for. For what the plug-in's own threads tell the host, which a loaded machine runs late. */
+inline testing::AssertionResult waitUntil (const char* what, const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (waitDeadlineMs);
+
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return condition() ? testing::AssertionSuccess() : testing::AssertionFailure() << "waited " << waitDeadlineMs / 1000.0 << " s for " << what;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    return testing::AssertionSuccess();
+}
+
+/** The latency the plug-in reports once its message thread has told the host, for a plug-in
+    whose oversampling was changed once from OFF. */
 inline int reportedLatency (Vst2Plugin& plugin, bool isOversampled)
 {
     // Latency changes made while audio runs reach the host from the plug-in's message thread,
-    // which a loaded machine may run late: an oversampled setting waits (up to waitDeadlineMs)
-    // for its non-zero figure; at OFF there is nothing to wait for beyond a timer tick or two.
-    std::this_thread::sleep_for (std::chrono::milliseconds (60));
-
-    for (int waited = 0; isOversampled && plugin.initialDelay() == 0 && waited < waitDeadlineMs; waited += 10)
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    // which a loaded machine may run late: an oversampled setting waits for its non-zero figure.
+    if (isOversampled)
+        EXPECT_TRUE (waitUntil ("the oversampled latency to reach the host", [&plugin]
+                                { return plugin.initialDelay() != 0; }));
+    else
+        std::this_thread::sleep_for (std::chrono::milliseconds (60)); // waits out a late report at OFF, which must not come
 
     return plugin.initialDelay();
 }

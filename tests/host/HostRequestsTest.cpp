@@ -18,11 +18,6 @@ void runBlocks (Vst2Plugin& plugin, int numBlocks)
     plugin.process (noiseSignal (2, 256 * numBlocks, 0.1f), out, 256);
 }
 
-/** Waits until the plug-in's message thread has had time to tell the host what changed. */
-void letMessagesRun()
-{
-    std::this_thread::sleep_for (std::chrono::milliseconds (150));
-}
 } // namespace
 
 using HostRequests = HostTest;
@@ -39,7 +34,9 @@ TEST_F (HostRequests, EveryRequestThePluginSendsIsAClassicVst2HostOpcode)
     runBlocks (*plugin, 4);
     plugin->setParameter (HostIndex::oversampling, oversamplingValue (2));
     runBlocks (*plugin, 4);
-    letMessagesRun();
+    EXPECT_TRUE (waitUntil ("the latency change to reach the host", [&]
+                            { return plugin->opcodeCount (ioChangedOpcode) > 0; }));
+    const int ioChangesBeforeRestore = plugin->opcodeCount (ioChangedOpcode);
     runBlocks (*plugin, 4);
 
     auto other = loadPlugin();
@@ -49,7 +46,9 @@ TEST_F (HostRequests, EveryRequestThePluginSendsIsAClassicVst2HostOpcode)
     plugin->setChunk (chunk.data(), chunk.size());
     plugin->setParameterFromText (HostIndex::input, "+3");
     runBlocks (*plugin, 8);
-    letMessagesRun();
+    // The restore changes the latency again; the opcodes sent with it are all in by then.
+    EXPECT_TRUE (waitUntil ("the restore's latency change and gestures to reach the host", [&]
+                            { return plugin->opcodeCount (ioChangedOpcode) > ioChangesBeforeRestore && plugin->opcodeCount (beginEditOpcode) > 0 && plugin->opcodeCount (endEditOpcode) > 0; }));
 
     EXPECT_GT (plugin->opcodeCount (ioChangedOpcode), 0) << "the latency changes reach the host as IO changed (13)";
     EXPECT_GT (plugin->opcodeCount (beginEditOpcode), 0);
@@ -71,6 +70,7 @@ TEST_F (HostRequests, AHostLockingItsEngineInItsIoChangedHandlerNeverDeadlocksIt
         std::mutex engineLock;
         std::atomic<int> ioChanges{0};
         std::atomic<int> timeouts{0};
+        std::atomic<int> handled{0};
     } host;
 
     plugin->setOpcodeObserver ([] (void* context, int opcode)
@@ -90,29 +90,35 @@ TEST_F (HostRequests, AHostLockingItsEngineInItsIoChangedHandlerNeverDeadlocksIt
             if (std::chrono::steady_clock::now() > deadline)
             {
                 ++h.timeouts;
+                ++h.handled;
                 return;
             }
 
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
 
-        h.engineLock.unlock(); },
+        h.engineLock.unlock();
+        ++h.handled; },
                                &host);
 
     for (int round = 0; round < 6; ++round)
     {
         // A latency change while audio runs: the plug-in tells the host from its message thread.
+        const int ioChangesBefore = host.ioChanges.load();
         plugin->setParameter (HostIndex::oversampling, oversamplingValue (1 + round % 3));
         runBlocks (*plugin, 2);
 
         std::unique_lock<std::mutex> engine (host.engineLock);
-        std::this_thread::sleep_for (std::chrono::milliseconds (40)); // the message thread gets there first
+        // The message thread gets there first: its handler counts the notice, then takes the lock.
+        EXPECT_TRUE (waitUntil ("the latency notice to reach the host's handler", [&]
+                                { return host.ioChanges.load() > ioChangesBefore; }));
         plugin->suspend();
         plugin->resume();
         engine.unlock();
 
         runBlocks (*plugin, 2);
-        letMessagesRun();
+        EXPECT_TRUE (waitUntil ("the host's handler to return", [&]
+                                { return host.handled.load() == host.ioChanges.load(); }));
     }
 
     EXPECT_GT (host.ioChanges.load(), 0);

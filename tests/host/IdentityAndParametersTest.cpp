@@ -1,6 +1,7 @@
 #include "HostFixture.h"
 
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -263,4 +264,25 @@ TEST_F (PluginParameters, HostTextThatIsNotUtf8LeavesEveryKindOfParameterAsItWas
         EXPECT_NE (plugin->setParameterFromText (index, index == HostIndex::frequency ? "LINEAR" : "0"), 0);
         EXPECT_NE (plugin->getParameter (index), before) << plugin->paramName (index);
     }
+}
+
+TEST_F (PluginParameters, AHostTextThatIsNotUtf8IsNeverCopiedPastTheStringMadeOfIt)
+{
+    // JUCE's own reading of a lone continuation byte ends the text there, so the string it makes
+    // has room for nothing, and its copy of the raw bytes then runs on to the text's end. Sent
+    // from a thread of its own, the string comes from that thread's fresh heap, whose unused
+    // part is not mapped: megabytes past it, such a copy faults in every build, where a short
+    // overrun would land unseen in the heap's spare bytes.
+    const std::string text = "\x80" + std::string (8 << 20, '7');
+
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    plugin->setParameter (HostIndex::input, 0.25f);
+    const float before = plugin->getParameter (HostIndex::input);
+
+    std::thread host ([&]
+                      { plugin->setParameterFromTextInPlace (HostIndex::input, text.c_str()); });
+    host.join();
+
+    EXPECT_EQ (plugin->getParameter (HostIndex::input), before);
 }

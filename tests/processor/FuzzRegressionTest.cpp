@@ -1,6 +1,12 @@
 #include "../fuzz/FuzzInputs.h"
 #include "StateTestSupport.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
 namespace fs = std::filesystem;
 
 namespace
@@ -46,6 +52,50 @@ std::vector<fs::path> inputsIn (const fs::path& folder)
     std::sort (inputs.begin(), inputs.end());
     return inputs;
 }
+
+/** A copy of some bytes whose last byte is the last one before a page that may not be touched:
+    a read one byte past the end faults in every build, not only under a sanitizer. */
+class GuardedBytes
+{
+public:
+    explicit GuardedBytes (const std::string& bytes)
+    {
+        const auto page = (size_t) sysconf (_SC_PAGESIZE);
+        const auto dataPages = std::max<size_t> (1, (bytes.size() + page - 1) / page);
+        mappedSize = (dataPages + 1) * page;
+        auto* mapped = mmap (nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+
+        if (mapped == MAP_FAILED)
+            return;
+
+        base = static_cast<uint8_t*> (mapped);
+
+        if (mprotect (base + dataPages * page, page, PROT_NONE) != 0)
+            return;
+
+        start = base + dataPages * page - bytes.size();
+        std::memcpy (start, bytes.data(), bytes.size());
+        guarded = true;
+    }
+
+    ~GuardedBytes()
+    {
+        if (base != nullptr)
+            munmap (base, mappedSize);
+    }
+
+    GuardedBytes (const GuardedBytes&) = delete;
+    GuardedBytes& operator= (const GuardedBytes&) = delete;
+
+    bool isGuarded() const { return guarded; }
+    const uint8_t* data() const { return start; }
+
+private:
+    uint8_t* base = nullptr;
+    uint8_t* start = nullptr;
+    size_t mappedSize = 0;
+    bool guarded = false;
+};
 } // namespace
 
 using FuzzRegressions = QuavelTest;
@@ -55,10 +105,6 @@ TEST_F (FuzzRegressions, EveryStoredInputLeavesAHealthyProcessor)
     const auto folder = regressionsFolder();
     ASSERT_FALSE (folder.empty()) << "tests/fuzz/regressions not found from " << __FILE__;
 
-    Quavel q;
-    q.prepareToPlay (48000.0, 64);
-    juce::MemoryBlock baseline;
-    q.getStateInformation (baseline);
     const auto presetPath = (dataFolder.get() / "input.zbp").string();
 
     struct Target
@@ -73,6 +119,10 @@ TEST_F (FuzzRegressions, EveryStoredInputLeavesAHealthyProcessor)
          { FuzzInputs::restorePreset (p, path, data, size); }},
     };
 
+    // Each input replays in a child process of its own (a fresh run of this binary up to the
+    // replay), so that a fault fails that input's check and the rest still run.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+
     for (const auto& target : targets)
     {
         ASSERT_TRUE (fs::is_directory (folder / target.name)) << target.name;
@@ -80,13 +130,28 @@ TEST_F (FuzzRegressions, EveryStoredInputLeavesAHealthyProcessor)
         for (const auto& input : inputsIn (folder / target.name))
         {
             SCOPED_TRACE (input.string());
-            q.setStateInformation (baseline.getData(), (int) baseline.getSize());
-            // In a buffer of exactly its size, as the fuzzer hands an input over, so that a
-            // read one byte past the end is the sanitizer's to see.
             const auto bytes = readFile (input);
-            const std::vector<uint8_t> exact (bytes.begin(), bytes.end());
-            target.replay (q, exact.data(), exact.size(), presetPath);
-            EXPECT_TRUE (FuzzInputs::processorIsHealthy (q));
+            EXPECT_EXIT (
+                {
+                    // Ends at a guard page, as the fuzzer's buffer ends where its input does:
+                    // a read one byte past the end faults here in every build.
+                    const GuardedBytes guarded (bytes);
+
+                    if (!guarded.isGuarded())
+                        std::_Exit (2);
+
+                    bool healthy = false;
+                    {
+                        Quavel q;
+                        q.prepareToPlay (48000.0, 64);
+                        target.replay (q, guarded.data(), bytes.size(), presetPath);
+                        healthy = FuzzInputs::processorIsHealthy (q);
+                    }
+                    std::_Exit (healthy ? 0 : 1);
+                },
+                testing::ExitedWithCode (0),
+                "")
+                << "exit 1: the processor came out unhealthy; exit 2: no guard page could be set up";
         }
     }
 }

@@ -375,6 +375,11 @@ int Vst2Plugin::setParameterFromText (int index, const std::string& text)
     return static_cast<int> (dispatch (effString2Parameter, index, 0, buffer));
 }
 
+int Vst2Plugin::setParameterFromTextInPlace (int index, const char* text)
+{
+    return static_cast<int> (dispatch (effString2Parameter, index, 0, const_cast<char*> (text)));
+}
+
 std::vector<char> Vst2Plugin::getChunk (bool isPreset) const
 {
     void* data = nullptr;

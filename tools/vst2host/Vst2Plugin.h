@@ -76,6 +76,9 @@ public:
     std::string paramDisplay (int index) const;
     /** effString2Parameter; returns the plug-in's answer (non-zero when it took the text). */
     int setParameterFromText (int index, const std::string& text);
+    /** effString2Parameter with the text in the caller's own buffer, whatever its length (the call
+        above hands over at most 255 bytes, as most hosts do). */
+    int setParameterFromTextInPlace (int index, const char* text);
 
     /** A copy of the plug-in's bank (or program) chunk; empty when it has none. */
     std::vector<char> getChunk (bool isPreset = false) const;
