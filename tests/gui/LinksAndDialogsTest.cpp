@@ -464,7 +464,7 @@ TEST (DesktopSaveDialog, EndingADialogLeavesItsProgramToEndAndReapsItEvenWhenItI
         // Only a timer after the grace kills a program deaf to SIGTERM: ending it waited for nothing.
         if (c.behaviour == std::string ("ignore-term"))
         {
-            EXPECT_EQ (childState (pid), ChildState::running);
+            EXPECT_TRUE (childState (pid) == ChildState::running) << "the program was waited for until it had gone";
         }
 
         EXPECT_TRUE (guitest::waitUntil ("the ended program to be reaped", [pid]
