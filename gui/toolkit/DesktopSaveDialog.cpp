@@ -97,6 +97,7 @@ juce::StringArray dialogArguments (const juce::String& title, const juce::File& 
     const auto startName = initialFile.isDirectory() ? start + "/" : start;
     return {zenity, "--file-selection", "--save", "--confirm-overwrite", "--title=" + title, "--file-filter=" + pattern, "--filename=" + startName};
 }
+
 enum class ProgramState
 {
     running,
@@ -145,15 +146,17 @@ public:
         // The plug-in is going away and nothing will look at these again. A killed program is
         // normally gone within a moment, so it is waited for that long at most: one that cannot
         // die (stuck in the kernel) stays a zombie until the host ends rather than freeze it.
-        for (const auto& program : programs)
-            if (!hasGone (program.pid))
-                ::kill (program.pid, SIGKILL);
-
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) shutdownReapMs;
+        std::vector<pid_t> killed;
 
         for (const auto& program : programs)
+            if (!hasGone (program.pid) && ::kill (program.pid, SIGKILL) == 0)
+                killed.push_back (program.pid);
+
+        const auto startMs = juce::Time::getMillisecondCounter();
+
+        for (const auto pid : killed)
         {
-            while (!hasGone (program.pid) && juce::Time::getMillisecondCounter() < deadline)
+            while (!hasGone (pid) && juce::Time::getMillisecondCounter() - startMs < (juce::uint32) shutdownReapMs)
             {
                 const timespec pause{0, 1000000};
                 ::nanosleep (&pause, nullptr);
@@ -167,7 +170,7 @@ public:
     void add (pid_t pid)
     {
         ::kill (pid, SIGTERM);
-        programs.push_back ({pid, juce::Time::getMillisecondCounter() + (juce::uint32) terminateGraceMs, false});
+        programs.push_back ({pid, juce::Time::getMillisecondCounter(), false});
 
         if (!isTimerRunning())
             startTimer (endingPollMs);
@@ -179,7 +182,7 @@ private:
     struct Program
     {
         pid_t pid;
-        juce::uint32 killAtMs;
+        juce::uint32 endedAtMs;
         bool isKilled;
     };
 
@@ -196,7 +199,7 @@ private:
             }
 
             // Sent only while the program is ours and unreaped, so its pid is no one else's.
-            if (!it->isKilled && now >= it->killAtMs)
+            if (!it->isKilled && now - it->endedAtMs >= (juce::uint32) terminateGraceMs)
                 it->isKilled = ::kill (it->pid, SIGKILL) == 0;
 
             ++it;
