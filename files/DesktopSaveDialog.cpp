@@ -2,14 +2,22 @@
 
 #include "Utf8Text.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace tavrin
 {
@@ -17,7 +25,16 @@ namespace
 {
 constexpr const char* zenityName = "zenity";
 constexpr const char* kdialogName = "kdialog";
-constexpr int killWaitMs = 1000;
+/** How long a program told to end (SIGTERM) has before it is killed. */
+constexpr int terminateGraceMs = 1000;
+/** How often programs told to end are looked at. */
+constexpr int endingPollMs = 50;
+/** How long JUCE's shutdown waits at most for a killed program to be gone. */
+constexpr int shutdownReapMs = 100;
+/** A reply is read in pieces of this size, at most this many a poll, so that a program that
+    writes without end cannot hold the message thread. */
+constexpr size_t readPieceBytes = 16384;
+constexpr int maxPiecesPerPoll = 16;
 
 /** The full path of an executable program in the first absolute folder of PATH that holds one,
     or empty. PATH's bytes are joined and tested as they are; only a path that is strict UTF-8
@@ -80,6 +97,181 @@ juce::StringArray dialogArguments (const juce::String& title, const juce::File& 
     const auto startName = initialFile.isDirectory() ? start + "/" : start;
     return {zenity, "--file-selection", "--save", "--confirm-overwrite", "--title=" + title, "--file-filter=" + pattern, "--filename=" + startName};
 }
+
+enum class ProgramState
+{
+    running,
+    ended,
+    /** Reaped by someone else (a host that waits for every child or ignores SIGCHLD). */
+    lost
+};
+
+/** Reaps the program when it has ended, without waiting; status gets its wait status then. */
+ProgramState pollProgram (pid_t pid, int& status)
+{
+    for (;;)
+    {
+        const auto result = ::waitpid (pid, &status, WNOHANG);
+
+        if (result == pid)
+            return ProgramState::ended;
+
+        if (result == 0)
+            return ProgramState::running;
+
+        if (errno != EINTR)
+            return ProgramState::lost;
+    }
+}
+
+bool hasGone (pid_t pid)
+{
+    int status = 0;
+    return pollProgram (pid, status) != ProgramState::running;
+}
+
+/**
+    Dialog programs told to end that have not gone yet: each got SIGTERM, gets SIGKILL once its
+    grace is up, and is reaped as soon as it has gone, from a timer, so that no one waits for a
+    program to die and none is left a zombie. It outlives the dialog that started the program
+    (an editor closed with its dialog open) and is deleted at JUCE's shutdown. Message thread only.
+*/
+class EndingPrograms : private juce::Timer, private juce::DeletedAtShutdown
+{
+public:
+    ~EndingPrograms() override
+    {
+        stopTimer();
+
+        // The plug-in is going away and nothing will look at these again. A killed program is
+        // normally gone within a moment, so it is waited for that long at most: one that cannot
+        // die (stuck in the kernel) stays a zombie until the host ends rather than freeze it.
+        std::vector<pid_t> killed;
+
+        for (const auto& program : programs)
+            if (!hasGone (program.pid) && ::kill (program.pid, SIGKILL) == 0)
+                killed.push_back (program.pid);
+
+        const auto startMs = juce::Time::getMillisecondCounter();
+
+        for (const auto pid : killed)
+        {
+            while (!hasGone (pid) && juce::Time::getMillisecondCounter() - startMs < (juce::uint32) shutdownReapMs)
+            {
+                const timespec pause{0, 1000000};
+                ::nanosleep (&pause, nullptr);
+            }
+        }
+
+        clearSingletonInstance();
+    }
+
+    /** Asks a running program to end and takes it over. */
+    void add (pid_t pid)
+    {
+        ::kill (pid, SIGTERM);
+        programs.push_back ({pid, juce::Time::getMillisecondCounter(), false});
+
+        if (!isTimerRunning())
+            startTimer (endingPollMs);
+    }
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (EndingPrograms)
+
+private:
+    struct Program
+    {
+        pid_t pid;
+        juce::uint32 endedAtMs;
+        bool isKilled;
+    };
+
+    void timerCallback() override
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+
+        for (auto it = programs.begin(); it != programs.end();)
+        {
+            if (hasGone (it->pid))
+            {
+                it = programs.erase (it);
+                continue;
+            }
+
+            // Sent only while the program is ours and unreaped, so its pid is no one else's.
+            if (!it->isKilled && now - it->endedAtMs >= (juce::uint32) terminateGraceMs)
+                it->isKilled = ::kill (it->pid, SIGKILL) == 0;
+
+            ++it;
+        }
+
+        if (programs.empty())
+            stopTimer();
+    }
+
+    std::vector<Program> programs;
+};
+
+JUCE_IMPLEMENT_SINGLETON (EndingPrograms)
+
+/** Starts the program at arguments[0] (a full path) with the arguments that are not empty, no
+    shell between, in this process's environment and working folder: its input from /dev/null,
+    its errors to /dev/null, its output into a pipe whose read end (close-on-exec and
+    non-blocking) goes to replyFd. No other program started meanwhile inherits either end.
+    Returns its pid, or -1. */
+pid_t startProgram (const juce::StringArray& arguments, int& replyFd)
+{
+    int ends[2] = {-1, -1};
+
+    if (::pipe2 (ends, O_CLOEXEC) != 0)
+        return -1;
+
+    // The program's end stays blocking: it writes as to any pipe.
+    if (::fcntl (ends[0], F_SETFL, O_NONBLOCK) != 0)
+    {
+        ::close (ends[0]);
+        ::close (ends[1]);
+        return -1;
+    }
+
+    std::vector<std::string> strings;
+
+    for (const auto& argument : arguments)
+        if (argument.isNotEmpty())
+            strings.emplace_back (argument.toRawUTF8());
+
+    std::vector<char*> argv;
+
+    for (auto& argument : strings)
+        argv.push_back (argument.data());
+
+    argv.push_back (nullptr);
+
+    pid_t pid = -1;
+    posix_spawn_file_actions_t actions;
+
+    if (!strings.empty() && posix_spawn_file_actions_init (&actions) == 0)
+    {
+        // The pipe goes to the output first, in case it took the number of input or errors.
+        const bool isPlanned = posix_spawn_file_actions_adddup2 (&actions, ends[1], STDOUT_FILENO) == 0 && posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 && posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0;
+
+        if (!isPlanned || ::posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid = -1;
+
+        posix_spawn_file_actions_destroy (&actions);
+    }
+
+    ::close (ends[1]);
+
+    if (pid <= 0)
+    {
+        ::close (ends[0]);
+        return -1;
+    }
+
+    replyFd = ends[0];
+    return pid;
+}
 } // namespace
 
 DesktopSaveDialog::~DesktopSaveDialog()
@@ -100,53 +292,100 @@ bool DesktopSaveDialog::launch (const juce::String& title, const juce::File& ini
     if (arguments.isEmpty())
         return false;
 
-    auto process = std::make_unique<juce::ChildProcess>();
+    const auto pid = startProgram (arguments, replyFd);
 
-    if (!process->start (arguments, juce::ChildProcess::wantStdOut))
+    if (pid <= 0)
         return false;
 
-    child = std::move (process);
+    childPid = pid;
     onResult = std::move (onChosen);
     startTimer (pollMs);
     return true;
 }
 
-void DesktopSaveDialog::timerCallback()
+void DesktopSaveDialog::readReply()
 {
-    // isRunning reaps the ended program and keeps its exit code, which a second call would lose.
-    if (child == nullptr || child->isRunning())
-        return;
+    char piece[readPieceBytes];
 
-    stopTimer();
-    const auto exitCode = child->getExitCode();
-    std::vector<char> reply (maxReplyBytes + 1);
-    size_t numBytes = 0;
-
-    while (numBytes < reply.size())
+    for (int n = 0; replyFd >= 0 && n < maxPiecesPerPoll; ++n)
     {
-        const auto numRead = child->readProcessOutput (reply.data() + numBytes, (int) (reply.size() - numBytes));
+        const auto numRead = ::read (replyFd, piece, sizeof (piece));
+
+        if (numRead < 0 && errno == EINTR)
+            continue;
+
+        if (numRead < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
 
         if (numRead <= 0)
-            break;
+        {
+            closeReply();
+            return;
+        }
 
-        numBytes += (size_t) numRead;
+        // A reply over the bound is no path; the rest is read and dropped, so that the program
+        // is never stuck writing into a full pipe.
+        if (isReplyTooLong || reply.size() + (size_t) numRead > maxReplyBytes)
+        {
+            isReplyTooLong = true;
+            reply.clear();
+            continue;
+        }
+
+        reply.insert (reply.end(), piece, piece + numRead);
+    }
+}
+
+void DesktopSaveDialog::closeReply()
+{
+    if (replyFd >= 0)
+        ::close (replyFd);
+
+    replyFd = -1;
+}
+
+void DesktopSaveDialog::timerCallback()
+{
+    if (childPid <= 0)
+    {
+        stopTimer();
+        return;
     }
 
-    child.reset();
+    readReply();
+    int status = 0;
+    const auto state = pollProgram (childPid, status);
+
+    if (state == ProgramState::running)
+        return;
+
+    // All the program wrote is in the pipe once it has gone. A process it left behind may hold
+    // the pipe open for ever, so the reply ends here, not at the end of the pipe.
+    readReply();
+    stopTimer();
+    closeReply();
+    childPid = -1;
+    const auto replyBytes = std::move (reply);
+    const bool wasTooLong = isReplyTooLong;
+    reply.clear();
+    isReplyTooLong = false;
     const auto callback = std::move (onResult);
     onResult = nullptr;
 
     if (callback == nullptr)
         return;
 
-    // The dialog programs end with 0 only when a file was chosen.
-    if (exitCode != 0 || numBytes == 0)
+    // The dialog programs end with 0 only when a file was chosen. A program reaped by the host
+    // leaves no status: its reply alone decides, as they write one only for a chosen file.
+    const bool hasChosen = state == ProgramState::lost || (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+
+    if (!hasChosen || (replyBytes.empty() && !wasTooLong))
     {
         callback ({}, false);
         return;
     }
 
-    const auto chosen = numBytes > maxReplyBytes ? juce::File() : fileFromReply (reply.data(), numBytes);
+    const auto chosen = wasTooLong ? juce::File() : fileFromReply (replyBytes.data(), replyBytes.size());
     callback (chosen, chosen == juce::File());
 }
 
@@ -154,17 +393,18 @@ void DesktopSaveDialog::end()
 {
     stopTimer();
     onResult = nullptr;
+    closeReply();
+    reply.clear();
+    isReplyTooLong = false;
 
-    if (child == nullptr)
-        return;
-
-    if (child->isRunning())
+    // A program still running is asked to end and handed over, never waited for here.
+    if (childPid > 0 && !hasGone (childPid))
     {
-        child->kill();
-        child->waitForProcessToFinish (killWaitMs);
+        if (auto* ending = EndingPrograms::getInstance())
+            ending->add (childPid);
     }
 
-    child.reset();
+    childPid = -1;
 }
 
 juce::File DesktopSaveDialog::fileFromReply (const char* bytes, size_t numBytes)

@@ -2,8 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <sys/types.h>
+
 #include <functional>
-#include <memory>
+#include <vector>
 
 namespace tavrin
 {
@@ -14,6 +16,12 @@ namespace tavrin
     environment are left as they are. Its reply, the chosen path, is taken only when it is one
     line of strict UTF-8 holding an absolute path: JUCE's own chooser makes a juce::String of
     whatever bytes the program wrote.
+
+    The program's reply is read from the poll timer without ever waiting, and taken once the
+    program has ended, even if a process it left behind still holds its output open. Ending a
+    dialog (destroying this, or launching another) asks the program to end (SIGTERM), kills it
+    if it has not gone within a grace period (SIGKILL) and reaps it, all from a timer that
+    outlives this object: nothing waits for the program on the message thread.
 
     Message thread only. Destroying it ends a dialog still open without calling its callback.
 */
@@ -36,7 +44,7 @@ public:
         its callback. Returns false, and never calls onChosen, when no program could be started. */
     bool launch (const juce::String& title, const juce::File& initialFile, const juce::String& pattern, ResultCallback onChosen);
 
-    bool isShowing() const noexcept { return child != nullptr; }
+    bool isShowing() const noexcept { return childPid > 0; }
 
     /** The file a dialog program's reply names: the reply without its one final newline, when
         that is strict UTF-8, holds no further line and is an absolute path; else an empty File. */
@@ -49,9 +57,15 @@ public:
 
 private:
     void timerCallback() override;
+    /** Takes what the program has written so far, without waiting. */
+    void readReply();
+    void closeReply();
     void end();
 
-    std::unique_ptr<juce::ChildProcess> child;
+    pid_t childPid = -1;
+    int replyFd = -1;
+    std::vector<char> reply;
+    bool isReplyTooLong = false;
     ResultCallback onResult;
 
     JUCE_DECLARE_NON_COPYABLE (DesktopSaveDialog)

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -109,9 +110,32 @@ int renameWithoutReplacing (const char* from, const char* to)
 #endif
 }
 
+/** Syncs a file or folder, opened read-only for it with the extra open flags. */
+bool syncPath (const char* path, int flags, const DesktopTrash::SyncFunction& syncToDisk)
+{
+    const int fd = ::open (path, O_RDONLY | O_CLOEXEC | flags);
+
+    if (fd < 0)
+        return false;
+
+    // Some file systems cannot sync a folder at all (EINVAL): there is nothing to wait for.
+    const bool synced = syncToDisk (fd) == 0 || ((flags & O_DIRECTORY) != 0 && errno == EINVAL);
+    return ::close (fd) == 0 && synced;
+}
+
+/** Syncs the folder that holds the entry of an absolute path. */
+bool syncFolderOf (const char* path, const DesktopTrash::SyncFunction& syncToDisk)
+{
+    const std::string file (path);
+    const auto slash = file.rfind ('/');
+    return slash != std::string::npos && syncPath (slash == 0 ? "/" : file.substr (0, slash).c_str(), O_DIRECTORY, syncToDisk);
+}
+
 /** Copies a plain file to a name that must be free, with its mode and times, then removes the
-    original. On any failure the original stays and no copy is left. */
-Claim copyThenRemove (const char* from, const char* to)
+    original. On any failure the original stays and no copy is left. The copy, its trash record
+    and both their folder entries reach the disk before the original goes, so that a power loss
+    at any moment leaves the file in one place at least. */
+Claim copyThenRemove (const char* from, const char* to, const char* record, const DesktopTrash::SyncFunction& syncToDisk)
 {
     const int in = ::open (from, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
 
@@ -161,9 +185,10 @@ Claim copyThenRemove (const char* from, const char* to)
 
     // The creation mode passed the umask; the copy gets the original's mode and times exactly.
     const struct timespec times[2] = {status.st_atim, status.st_mtim};
-    copied = copied && ::fchmod (out, mode) == 0 && ::futimens (out, times) == 0;
+    copied = copied && ::fchmod (out, mode) == 0 && ::futimens (out, times) == 0 && syncToDisk (out) == 0;
     copied = ::close (out) == 0 && copied;
     ::close (in);
+    copied = copied && syncFolderOf (to, syncToDisk) && syncPath (record, O_NOFOLLOW, syncToDisk) && syncFolderOf (record, syncToDisk);
 
     if (copied && ::unlink (from) == 0)
         return Claim::done;
@@ -174,10 +199,11 @@ Claim copyThenRemove (const char* from, const char* to)
 
 /** Moves a file to a name that must be free: never over another file, even one that appears
     meanwhile. */
-Claim moveWithoutReplacing (const juce::String& fromPath, const juce::String& toPath)
+Claim moveWithoutReplacing (const juce::String& fromPath, const juce::String& toPath, const juce::String& recordPath, const DesktopTrash::SyncFunction& syncToDisk)
 {
     const auto* from = fromPath.toRawUTF8();
     const auto* to = toPath.toRawUTF8();
+    const auto* record = recordPath.toRawUTF8();
 
     if (renameWithoutReplacing (from, to) == 0)
         return Claim::done;
@@ -186,7 +212,7 @@ Claim moveWithoutReplacing (const juce::String& fromPath, const juce::String& to
         return Claim::nameTaken;
 
     if (errno == EXDEV)
-        return copyThenRemove (from, to);
+        return copyThenRemove (from, to, record, syncToDisk);
 
     if (errno != EINVAL && errno != ENOSYS)
         return Claim::failed;
@@ -206,7 +232,7 @@ Claim moveWithoutReplacing (const juce::String& fromPath, const juce::String& to
 
     // One without hard links.
     if (errno == EPERM || errno == EOPNOTSUPP)
-        return copyThenRemove (from, to);
+        return copyThenRemove (from, to, record, syncToDisk);
 
     return Claim::failed;
 }
@@ -223,6 +249,12 @@ juce::File DesktopTrash::getTrashFolder()
 }
 
 bool DesktopTrash::moveToTrash (const juce::File& file)
+{
+    return moveToTrashSyncingWith (file, [] (int fd)
+                                   { return ::fsync (fd); });
+}
+
+bool DesktopTrash::moveToTrashSyncingWith (const juce::File& file, const SyncFunction& syncToDisk)
 {
     if (!file.existsAsFile())
         return false;
@@ -252,7 +284,7 @@ bool DesktopTrash::moveToTrash (const juce::File& file)
         if (recordClaim == Claim::failed)
             return false;
 
-        const auto move = moveWithoutReplacing (file.getFullPathName(), files.getChildFile (name).getFullPathName());
+        const auto move = moveWithoutReplacing (file.getFullPathName(), files.getChildFile (name).getFullPathName(), record, syncToDisk);
 
         if (move == Claim::done)
             return true;

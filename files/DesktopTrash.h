@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 /**
     Moves files to the desktop's trash as file managers do: into "Trash/files" of the user's
     data folder ($XDG_DATA_HOME, or ~/.local/share when that is unset or not absolute), with a
@@ -19,6 +21,14 @@ public:
 
     /** True once file is in the trash; false (the file kept where it was, no record left) when
         it is missing, not a plain file, or could not be moved. A file on another file system
-        is copied with its mode and times, then removed. */
+        is copied with its mode and times and synced to the disk (the copy, its record and their
+        folders), then removed. */
     static bool moveToTrash (const juce::File& file);
+
+    /** What makes a file's or folder's data durable, fsync in use: 0 on success. */
+    using SyncFunction = std::function<int (int fd)>;
+
+    /** As moveToTrash, with syncToDisk in place of fsync for the copy to another file system;
+        a sync that fails counts as a move that failed. */
+    static bool moveToTrashSyncingWith (const juce::File& file, const SyncFunction& syncToDisk);
 };

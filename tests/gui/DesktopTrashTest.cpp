@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <ctime>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -82,6 +86,65 @@ std::time_t parseLocalTime (const juce::String& text)
     local.tm_isdst = -1;
     return std::mktime (&local);
 }
+/** True when /dev/shm lies on another file system than the test's data folder, so that a move
+    from there to the trash is a copy. */
+bool isSharedMemoryAnotherFileSystem (const TempDataFolder& folder)
+{
+    struct stat shmStatus = {}, dataStatus = {};
+    return ::stat ("/dev/shm", &shmStatus) == 0 && ::stat (folder.get().c_str(), &dataStatus) == 0 && shmStatus.st_dev != dataStatus.st_dev;
+}
+
+/** A file or folder as the kernel knows it, whatever name or descriptor reaches it. */
+struct Identity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    bool operator== (const Identity& other) const { return device == other.device && inode == other.inode; }
+};
+
+Identity identityOf (const juce::File& file)
+{
+    struct stat status = {};
+    EXPECT_EQ (::stat (file.getFullPathName().toRawUTF8(), &status), 0) << file.getFullPathName();
+    return {status.st_dev, status.st_ino};
+}
+
+/** A preset on /dev/shm, trashed to the test's data folder through a sync that fails on one call
+    (counted from 0; -1 for none) and otherwise syncs for real. It records what each call was
+    given and whether the preset was still in place then. */
+struct CrossDeviceMove
+{
+    struct Sync
+    {
+        Identity synced;
+        bool wasOriginalInPlace;
+    };
+
+    explicit CrossDeviceMove (int failingCall)
+    {
+        original = makeFile (source.getChildFile ("Take.zbp"), "from another disk");
+        moved = DesktopTrash::moveToTrashSyncingWith (original, [this, failingCall] (int fd)
+                                                      {
+                                                          struct stat status = {};
+                                                          EXPECT_EQ (::fstat (fd, &status), 0);
+                                                          syncs.push_back ({{status.st_dev, status.st_ino}, original.existsAsFile()});
+
+                                                          if ((int) syncs.size() - 1 == failingCall)
+                                                          {
+                                                              errno = EIO;
+                                                              return -1;
+                                                          }
+                                                          return ::fsync (fd); });
+    }
+
+    ~CrossDeviceMove() { source.deleteRecursively(); }
+
+    const juce::File source = juce::File ("/dev/shm").getNonexistentChildFile ("quavel-trash-test", "", false);
+    juce::File original;
+    std::vector<Sync> syncs;
+    bool moved = false;
+};
 } // namespace
 
 TEST (DesktopTrashMove, TwoPresetsOfTheSameNameTrashedConcurrentlyEachKeepTheirOwnPlaceAndRecord)
@@ -210,13 +273,11 @@ TEST (DesktopTrashMove, TheRecordSaysWhereTheFileWasAndWhenInLocalTime)
 TEST (DesktopTrashMove, AFileOnAnotherFileSystemIsCopiedWithItsModeAndTimesThenRemoved)
 {
     TempDataFolder folder;
-    const juce::File shm ("/dev/shm");
-    struct stat shmStatus = {}, dataStatus = {};
 
-    if (::stat ("/dev/shm", &shmStatus) != 0 || ::stat (folder.get().c_str(), &dataStatus) != 0 || shmStatus.st_dev == dataStatus.st_dev)
+    if (!isSharedMemoryAnotherFileSystem (folder))
         GTEST_SKIP() << "no second file system at /dev/shm";
 
-    const auto source = shm.getNonexistentChildFile ("quavel-trash-test", "", false);
+    const auto source = juce::File ("/dev/shm").getNonexistentChildFile ("quavel-trash-test", "", false);
     const auto original = makeFile (source.getChildFile ("Take.zbp"), "from another disk");
     ASSERT_EQ (::chmod (original.getFullPathName().toRawUTF8(), 0640), 0);
     const auto modified = juce::Time (2021, 4, 5, 6, 7, 8);
@@ -235,4 +296,49 @@ TEST (DesktopTrashMove, AFileOnAnotherFileSystemIsCopiedWithItsModeAndTimesThenR
     EXPECT_EQ (modeOf (trashed), (mode_t) 0640);
     EXPECT_EQ (trashedModified.toMilliseconds() / 1000, modified.toMilliseconds() / 1000);
     EXPECT_EQ (readRecord (trashInfo().getChildFile ("Take.zbp.trashinfo")).path, original.getFullPathName());
+}
+
+TEST (DesktopTrashMove, ACopyToAnotherFileSystemAndItsRecordReachTheDiskBeforeTheOriginalIsRemoved)
+{
+    TempDataFolder folder;
+
+    if (!isSharedMemoryAnotherFileSystem (folder))
+        GTEST_SKIP() << "no second file system at /dev/shm";
+
+    const CrossDeviceMove move (-1);
+    ASSERT_TRUE (move.moved);
+    EXPECT_FALSE (move.original.exists());
+    const auto trashed = trashFiles().getChildFile ("Take.zbp");
+    EXPECT_EQ (trashed.loadFileAsString(), "from another disk");
+
+    for (const auto& needed : {trashed, trashFiles(), trashInfo().getChildFile ("Take.zbp.trashinfo"), trashInfo()})
+    {
+        SCOPED_TRACE (needed.getFullPathName());
+        const auto identity = identityOf (needed);
+        const auto sync = std::find_if (move.syncs.begin(), move.syncs.end(), [&identity] (const CrossDeviceMove::Sync& s)
+                                        { return s.synced == identity; });
+        ASSERT_NE (sync, move.syncs.end()) << "synced";
+        EXPECT_TRUE (sync->wasOriginalInPlace) << "synced while the original was still in place";
+    }
+}
+
+TEST (DesktopTrashMove, ACopyToAnotherFileSystemThatCannotBeSyncedKeepsTheOriginalAndLeavesNothingInTheTrash)
+{
+    TempDataFolder folder;
+
+    if (!isSharedMemoryAnotherFileSystem (folder))
+        GTEST_SKIP() << "no second file system at /dev/shm";
+
+    // The copy, its folder, the record and its folder: each sync in turn fails.
+    for (int failingCall = 0; failingCall < 4; ++failingCall)
+    {
+        SCOPED_TRACE ("failing sync " + std::to_string (failingCall));
+        const CrossDeviceMove move (failingCall);
+
+        EXPECT_FALSE (move.moved);
+        EXPECT_GT ((int) move.syncs.size(), failingCall);
+        EXPECT_EQ (move.original.loadFileAsString(), "from another disk");
+        EXPECT_EQ (trashFiles().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+        EXPECT_EQ (trashInfo().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    }
 }

@@ -7,9 +7,14 @@
 #include "NotificationList.h"
 #include "TavrinLookAndFeel.h"
 
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <sys/wait.h>
 
 namespace
 {
@@ -199,9 +204,15 @@ TEST (Dialogs, ConfirmDoesNothingOnceItsWindowIsGone)
 
 namespace
 {
-/** A stand-in for zenity, alone on PATH: it writes its arguments, one a line, to a file, then
-    answers with the bytes of another file and the exit code of a third (or sleeps when that
-    reads "sleep"), so a test decides the reply byte by byte. */
+/** How long a process that a fake dialog program leaves behind lives: past the wait for any
+    answer, so that an answer that waited for it comes too late. */
+constexpr int leftBehindSeconds = waitDeadlineMs / 1000 + 15;
+
+/** A stand-in for zenity, alone on PATH: it writes its arguments, one a line, to a file and its
+    pid to another, then answers with the bytes of a third file and the exit code of a fourth (or
+    sleeps when that reads "sleep", and sleeps deaf to SIGTERM when it reads "ignore-term"), so a
+    test decides the reply byte by byte. Told to, it first leaves a process behind that holds
+    its output open and sleeps. */
 class FakeDialogProgram
 {
 public:
@@ -213,11 +224,23 @@ public:
         std::ofstream (script) << "#!/bin/sh\n"
                                << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << file ("arguments") << "'\n"
                                << "code=$(/bin/cat '" << file ("code") << "')\n"
-                               << "[ \"$code\" = sleep ] && exec /bin/sleep 60\n"
+                               << "[ \"$code\" = ignore-term ] && trap '' TERM\n"
+                               << "echo $$ > '" << file ("pid.new") << "' && /bin/mv '" << file ("pid.new") << "' '" << file ("pid") << "'\n"
+                               << "case \"$code\" in sleep|ignore-term) exec /bin/sleep 60 ;; esac\n"
+                               << "if [ -e '" << file ("leave-behind") << "' ]; then /bin/sleep " << leftBehindSeconds << " & echo $! > '" << file ("left-behind") << "'; fi\n"
                                << "/bin/cat '" << file ("reply") << "'\n"
                                << "exit $code\n";
         std::filesystem::permissions (script, std::filesystem::perms::owner_all);
     }
+
+    void leaveAProcessBehind() { std::ofstream (file ("leave-behind")) << "yes"; }
+
+    /** The pid of the program last started (once it has written it), or 0; forgetPid clears it. */
+    pid_t pid() const { return readPid ("pid"); }
+    void forgetPid() const { std::filesystem::remove (file ("pid")); }
+
+    /** The process the program left behind, or 0. */
+    pid_t processLeftBehind() const { return readPid ("left-behind"); }
 
     void answer (const std::string& reply, const std::string& exitCode)
     {
@@ -237,6 +260,13 @@ public:
 
 private:
     std::string file (const char* name) const { return (data.get() / name).string(); }
+
+    pid_t readPid (const char* name) const
+    {
+        std::ifstream in (file (name));
+        pid_t pid = 0;
+        return in >> pid ? pid : 0;
+    }
 
     TempDataFolder data;
     std::filesystem::path bin;
@@ -266,6 +296,7 @@ TEST (DesktopSaveDialog, TheProgramsReplyCountsOnlyAsOneAbsolutePathInStrictUtf8
         {"two lines", folder + "/a.zbp\n" + folder + "/b.zbp\n", "0", "", true},
         {"cancelled", "", "1", "", false},
         {"an error after a reply", folder + "/Bright.zbp\n", "255", "", false},
+        {"a reply longer than the bound and the pipe", folder + "/" + std::string (2 * tavrin::DesktopSaveDialog::maxReplyBytes, 'a') + "\n", "0", "", true},
     };
 
     for (const auto& c : cases)
@@ -326,6 +357,127 @@ TEST (DesktopSaveDialog, EndsTheProgramAndCallsNothingWhenDestroyedOrLaunchedAga
 
     guitest::pumpFor (tavrin::DesktopSaveDialog::pollMs * 3);
     EXPECT_EQ (calls, 1);
+}
+
+namespace
+{
+enum class ChildState
+{
+    running,
+    zombie,
+    reaped
+};
+
+/** Where a child of this process stands; looking reaps nothing. */
+ChildState childState (pid_t pid)
+{
+    siginfo_t info{};
+
+    if (::waitid (P_PID, (id_t) pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+    {
+        EXPECT_EQ (errno, ECHILD);
+        return ChildState::reaped;
+    }
+    return info.si_pid == 0 ? ChildState::running : ChildState::zombie;
+}
+
+/** True while a process (anyone's) exists and has not ended. */
+bool isAlive (pid_t pid)
+{
+    std::ifstream in ("/proc/" + std::to_string (pid) + "/stat");
+    const std::string stat ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    const auto nameEnd = stat.rfind (')');
+    return pid > 0 && nameEnd != std::string::npos && nameEnd + 2 < stat.size() && stat[nameEnd + 2] != 'Z' && stat[nameEnd + 2] != 'X';
+}
+} // namespace
+
+TEST (DesktopSaveDialog, TheAnswerArrivesWhileAProcessTheProgramLeftBehindStillHoldsItsOutput)
+{
+    FakeDialogProgram program;
+    program.leaveAProcessBehind();
+    program.answer (program.folder() + "/Kept.zbp\n", "0");
+    tavrin::DesktopSaveDialog dialog;
+    int calls = 0;
+    juce::File chosen;
+    bool wasLeftBehindAlive = false;
+
+    ASSERT_TRUE (dialog.launch ("Save Preset", juce::File (program.folder()), "*.zbp", [&] (const juce::File& file, bool)
+                                {
+                                    ++calls;
+                                    chosen = file;
+                                    wasLeftBehindAlive = isAlive (program.processLeftBehind()); }));
+    const auto answered = guitest::waitUntil ("the answer", [&calls]
+                                              { return calls > 0; });
+    const auto leftBehind = program.processLeftBehind();
+
+    if (leftBehind > 0)
+        ::kill (leftBehind, SIGKILL);
+
+    ASSERT_TRUE (answered);
+    ASSERT_GT (leftBehind, 0);
+    EXPECT_TRUE (wasLeftBehindAlive) << "the answer came only once the process left behind had ended";
+    EXPECT_EQ (chosen.getFullPathName(), juce::String (program.folder() + "/Kept.zbp"));
+    EXPECT_FALSE (dialog.isShowing());
+}
+
+TEST (DesktopSaveDialog, EndingADialogLeavesItsProgramToEndAndReapsItEvenWhenItIgnoresTerm)
+{
+    struct Case
+    {
+        const char* what;
+        const char* behaviour;
+        bool isLaunchedAgain; // else destroyed
+    };
+    const Case cases[] = {
+        {"destroyed, the program ends on SIGTERM", "sleep", false},
+        {"destroyed, the program ignores SIGTERM", "ignore-term", false},
+        {"launched again, the program ends on SIGTERM", "sleep", true},
+        {"launched again, the program ignores SIGTERM", "ignore-term", true},
+    };
+    FakeDialogProgram program;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        program.answer ("", c.behaviour);
+        program.forgetPid();
+        int calls = 0;
+        const auto count = [&calls] (const juce::File&, bool)
+        { ++calls; };
+        auto dialog = std::make_unique<tavrin::DesktopSaveDialog>();
+
+        ASSERT_TRUE (dialog->launch ("Save Preset", juce::File (program.folder()), "*.zbp", count));
+        ASSERT_TRUE (guitest::waitUntil ("the program to start", [&program]
+                                         { return program.pid() > 0; }));
+        const auto pid = program.pid();
+
+        if (c.isLaunchedAgain)
+        {
+            program.answer ("", "1");
+            ASSERT_TRUE (dialog->launch ("Save Preset", juce::File (program.folder()), "*.zbp", count));
+        }
+        else
+        {
+            dialog.reset();
+        }
+
+        // Only a timer after the grace kills a program deaf to SIGTERM: ending it waited for nothing.
+        if (c.behaviour == std::string ("ignore-term"))
+        {
+            EXPECT_TRUE (childState (pid) == ChildState::running) << "the program was waited for until it had gone";
+        }
+
+        EXPECT_TRUE (guitest::waitUntil ("the ended program to be reaped", [pid]
+                                         { return childState (pid) == ChildState::reaped; }));
+
+        if (c.isLaunchedAgain)
+        {
+            EXPECT_TRUE (guitest::waitUntil ("the second dialog's answer", [&calls]
+                                             { return calls > 0; }));
+        }
+
+        EXPECT_EQ (calls, c.isLaunchedAgain ? 1 : 0) << "only a dialog still running answers";
+    }
 }
 
 TEST (DesktopSaveDialog, WithoutEitherProgramOnPathNoneIsAvailable)
