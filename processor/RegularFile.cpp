@@ -1,11 +1,17 @@
 #include "RegularFile.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
 
 namespace
 {
@@ -106,4 +112,16 @@ bool RegularFile::mayReplace (const juce::File& file)
 
     // Nothing there, or a link that leads nowhere (the writer replaces the link itself).
     return errno == ENOENT;
+}
+
+int RegularFile::renameWithoutReplacing (const char* fromPath, const char* toPath)
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 28))
+    return ::renameat2 (AT_FDCWD, fromPath, AT_FDCWD, toPath, RENAME_NOREPLACE);
+#elif defined(SYS_renameat2)
+    return (int) ::syscall (SYS_renameat2, AT_FDCWD, fromPath, AT_FDCWD, toPath, RENAME_NOREPLACE);
+#else
+    errno = ENOSYS;
+    return -1;
+#endif
 }

@@ -37,4 +37,10 @@ public:
     /** Whether a writer may put a new file at the path: nothing is there, or a regular file
         (a link followed to its target). A pipe, a device, a socket or a folder is left alone. */
     static bool mayReplace (const juce::File& file);
+
+    /** Renames fromPath to toPath only while nothing (not even a link that leads nowhere) has
+        that name, in one step (renameat2 with RENAME_NOREPLACE). Returns 0, or -1 with errno
+        set as rename(2) sets it: EEXIST when the name is taken, EINVAL or ENOSYS where the
+        file system or the kernel has no such rename. */
+    static int renameWithoutReplacing (const char* fromPath, const char* toPath);
 };
