@@ -1,17 +1,14 @@
 #include "DesktopTrash.h"
 
+#include "RegularFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
-
-#ifndef RENAME_NOREPLACE
-#define RENAME_NOREPLACE (1 << 0)
-#endif
 
 namespace
 {
@@ -96,18 +93,6 @@ Claim writeRecordExclusively (const juce::String& path, const juce::String& text
 
     ::unlink (path.toRawUTF8());
     return Claim::failed;
-}
-
-int renameWithoutReplacing (const char* from, const char* to)
-{
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 28))
-    return ::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
-#elif defined(SYS_renameat2)
-    return (int) ::syscall (SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
-#else
-    errno = ENOSYS;
-    return -1;
-#endif
 }
 
 /** Syncs a file or folder, opened read-only for it with the extra open flags. */
@@ -205,7 +190,7 @@ Claim moveWithoutReplacing (const juce::String& fromPath, const juce::String& to
     const auto* to = toPath.toRawUTF8();
     const auto* record = recordPath.toRawUTF8();
 
-    if (renameWithoutReplacing (from, to) == 0)
+    if (RegularFile::renameWithoutReplacing (from, to) == 0)
         return Claim::done;
 
     if (errno == EEXIST)

@@ -42,4 +42,10 @@ public:
     /** Creates an empty file at the path (and its folder) when nothing at all is there; a link,
         even one that leads nowhere, is never followed. True when the file was created. */
     static bool createEmpty (const juce::File& file);
+
+    /** Renames fromPath to toPath only while nothing (not even a link that leads nowhere) has
+        that name, in one step (renameat2 with RENAME_NOREPLACE). Returns 0, or -1 with errno
+        set as rename(2) sets it: EEXIST when the name is taken, EINVAL or ENOSYS where the
+        file system or the kernel has no such rename. */
+    static int renameWithoutReplacing (const char* fromPath, const char* toPath);
 };

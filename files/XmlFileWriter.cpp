@@ -2,14 +2,70 @@
 
 #include "RegularFile.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+/** Gives the complete temporary file the target's name only while nothing has that name. */
+XmlFileWriter::Outcome nameWithoutReplacing (const juce::File& temporary, const juce::File& target)
+{
+    const auto* from = temporary.getFullPathName().toRawUTF8();
+    const auto* to = target.getFullPathName().toRawUTF8();
+
+    if (RegularFile::renameWithoutReplacing (from, to) == 0)
+        return XmlFileWriter::Outcome::written;
+
+    if (errno == EEXIST)
+        return XmlFileWriter::Outcome::nameTaken;
+
+    if (errno != EINVAL && errno != ENOSYS)
+        return XmlFileWriter::Outcome::failed;
+
+    // A file system without the no-replace rename: a hard link takes only a free name (the
+    // temporary name goes with the temporary file).
+    if (::link (from, to) == 0)
+        return XmlFileWriter::Outcome::written;
+
+    if (errno == EEXIST)
+        return XmlFileWriter::Outcome::nameTaken;
+
+    if (errno != EPERM && errno != EOPNOTSUPP)
+        return XmlFileWriter::Outcome::failed;
+
+    // One without hard links either: the name is claimed by creating it, and the complete
+    // file then replaces the empty claim, which is this writer's own.
+    const int fd = ::open (to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+
+    if (fd < 0)
+        return errno == EEXIST ? XmlFileWriter::Outcome::nameTaken : XmlFileWriter::Outcome::failed;
+
+    ::close (fd);
+
+    if (std::rename (from, to) == 0)
+        return XmlFileWriter::Outcome::written;
+
+    ::unlink (to);
+    return XmlFileWriter::Outcome::failed;
+}
+} // namespace
+
 bool XmlFileWriter::write (const juce::XmlElement& xml, const juce::File& target)
 {
+    return write (xml, target, true, {}) == Outcome::written;
+}
+
+XmlFileWriter::Outcome XmlFileWriter::write (const juce::XmlElement& xml, const juce::File& target, bool mayReplace, const std::function<void()>& beforeNaming)
+{
     // A pipe, a device or a folder at the target is nobody's settings or preset: it stays.
-    if (target == juce::File() || !RegularFile::mayReplace (target))
-        return false;
+    // (Without replacing, anything there makes the name taken.)
+    if (target == juce::File() || (mayReplace && !RegularFile::mayReplace (target)))
+        return Outcome::failed;
 
     if (!target.getParentDirectory().createDirectory().wasOk())
-        return false;
+        return Outcome::failed;
 
     juce::MemoryOutputStream text;
     xml.writeTo (text, {});
@@ -18,24 +74,30 @@ bool XmlFileWriter::write (const juce::XmlElement& xml, const juce::File& target
 
     // Made here so that the stream opens no link in its place.
     if (!RegularFile::createEmpty (temporary.getFile()))
-        return false;
+        return Outcome::failed;
 
     {
         juce::FileOutputStream out (temporary.getFile());
 
         if (!out.openedOk() || !out.write (text.getData(), text.getDataSize()))
-            return false;
+            return Outcome::failed;
 
         out.flush();
 
         if (out.getStatus().failed())
-            return false;
+            return Outcome::failed;
     }
 
     juce::MemoryBlock written;
 
     if (!temporary.getFile().loadFileAsData (written) || written != text.getMemoryBlock())
-        return false;
+        return Outcome::failed;
 
-    return temporary.overwriteTargetFileWithTemporary();
+    if (beforeNaming != nullptr)
+        beforeNaming();
+
+    if (!mayReplace)
+        return nameWithoutReplacing (temporary.getFile(), target);
+
+    return temporary.overwriteTargetFileWithTemporary() ? Outcome::written : Outcome::failed;
 }

@@ -75,6 +75,24 @@ public:
         not changed. */
     juce::Result savePresetFile (const juce::File& file);
 
+    /** How saveNewPresetFile ended. */
+    enum class NewPresetSave
+    {
+        saved,
+        /** Something had the name at the moment the preset was to take it: it stays as it was. */
+        nameTaken,
+        failed
+    };
+
+    /** As savePresetFile, under a name that nothing has: the file takes the name in one step
+        that never replaces a file, whenever that file was made (another instance may save the
+        same name at the same moment). */
+    NewPresetSave saveNewPresetFile (const juce::File& file);
+
+    /** Runs during every preset save once the complete text is in its temporary file, just
+        before it takes the preset's name; unset outside tests. */
+    std::function<void (const juce::File& file)> beforePresetTakesItsName;
+
     /** Loads a preset file honouring the locks. presetName becomes fullPath only when the
         file passes the preset check and holds a state element; returns whether it did. */
     bool loadPresetFile (const juce::String& fullPath);
@@ -125,6 +143,7 @@ public:
     tavrin::PluginNotifications notifications{ExternalAddresses::newsName};
 
 private:
+    NewPresetSave writePresetFile (const juce::File& file, bool mayReplace);
     static void buildOversamplers (Oversamplers& set);
     void createParameters();
     void loadClickRecordings();

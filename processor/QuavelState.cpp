@@ -167,10 +167,28 @@ juce::Result Quavel::savePresetFile (const juce::File& file)
 {
     // XmlFileWriter replaces the file only with the complete new text, so an older file at
     // that path can never pass the check in place of a failed write.
-    if (XmlFileWriter::write (createStateXml(), file) && passesPresetCheck (file, StateKeys::presetSaveMarker))
-        return juce::Result::ok();
+    return writePresetFile (file, true) == NewPresetSave::saved ? juce::Result::ok() : juce::Result::fail (StateKeys::saveErrorText);
+}
 
-    return juce::Result::fail (StateKeys::saveErrorText);
+Quavel::NewPresetSave Quavel::saveNewPresetFile (const juce::File& file)
+{
+    return writePresetFile (file, false);
+}
+
+Quavel::NewPresetSave Quavel::writePresetFile (const juce::File& file, bool mayReplace)
+{
+    const auto outcome = XmlFileWriter::write (createStateXml(), file, mayReplace, [this, &file]
+                                               {
+                                                   if (beforePresetTakesItsName != nullptr)
+                                                       beforePresetTakesItsName (file); });
+
+    if (outcome == XmlFileWriter::Outcome::nameTaken)
+        return NewPresetSave::nameTaken;
+
+    if (outcome == XmlFileWriter::Outcome::written && passesPresetCheck (file, StateKeys::presetSaveMarker))
+        return NewPresetSave::saved;
+
+    return NewPresetSave::failed;
 }
 
 bool Quavel::loadPresetFile (const juce::String& fullPath)

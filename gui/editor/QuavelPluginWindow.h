@@ -248,7 +248,12 @@ private:
     void launchSaveChooser (const juce::File& initialFile, std::function<void (const juce::File&)> onChosen);
     void askForPresetName (const juce::File& initialFile);
     void saveUnderEnteredName (const juce::File& folder, const juce::String& typedName);
+    /** Saves the preset over whatever has the file's name (the user said to replace it). */
     void writePreset (const juce::File& file);
+    /** Saves the preset under a name nothing has, or asks (naming it shownName) before
+        replacing what has it at that moment. */
+    void writeNewPreset (const juce::File& file, const juce::String& shownName);
+    void showSavedPreset (const juce::File& file);
     void keepOpenBox (juce::Component::SafePointer<juce::Component> box);
     void setImageAdjustments (float newBrightness, float newContrast);
     void setWindowScale (double scale);

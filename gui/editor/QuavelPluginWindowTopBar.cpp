@@ -344,16 +344,7 @@ void QuavelPluginWindow::saveUnderEnteredName (const juce::File& folder, const j
         return;
     }
 
-    const auto file = juce::File (folder.getFullPathName() + "/" + fileName);
-
-    if (!file.exists())
-    {
-        writePreset (file);
-        return;
-    }
-
-    confirm (TopBarTexts::replaceTitle, TopBarTexts::replaceQuestion + stem + "?", [this, file]
-             { writePreset (file); });
+    writeNewPreset (juce::File (folder.getFullPathName() + "/" + fileName), stem);
 }
 
 void QuavelPluginWindow::handleSaveResult (const juce::File& chosen)
@@ -361,6 +352,7 @@ void QuavelPluginWindow::handleSaveResult (const juce::File& chosen)
     if (chosen.getFullPathName().isEmpty())
         return;
 
+    // The dialog itself asked before it answered with a name that a file had.
     if (chosen.getFileName().endsWithIgnoreCase (TopBarTexts::presetExtension))
     {
         writePreset (chosen);
@@ -370,15 +362,7 @@ void QuavelPluginWindow::handleSaveResult (const juce::File& chosen)
     // Only ".zbp" files are listed: a name typed without it gets it. The dialog asked about
     // overwriting the name as typed, so a file that the extension makes clash is asked about here.
     const auto file = chosen.getSiblingFile (chosen.getFileName() + TopBarTexts::presetExtension);
-
-    if (!file.exists())
-    {
-        writePreset (file);
-        return;
-    }
-
-    confirm (TopBarTexts::replaceTitle, TopBarTexts::replaceQuestion + file.getFileNameWithoutExtension() + "?", [this, file]
-             { writePreset (file); });
+    writeNewPreset (file, file.getFileNameWithoutExtension());
 }
 
 void QuavelPluginWindow::writePreset (const juce::File& file)
@@ -391,6 +375,34 @@ void QuavelPluginWindow::writePreset (const juce::File& file)
         return;
     }
 
+    showSavedPreset (file);
+}
+
+void QuavelPluginWindow::writeNewPreset (const juce::File& file, const juce::String& shownName)
+{
+    // Whether the name is free is decided as the file takes it, in one step: a file that
+    // appeared after any look at the folder (another instance saving the same name) is asked
+    // about, never replaced.
+    const auto outcome = processor->saveNewPresetFile (file);
+
+    if (outcome == Quavel::NewPresetSave::nameTaken)
+    {
+        confirm (TopBarTexts::replaceTitle, TopBarTexts::replaceQuestion + shownName + "?", [this, file]
+                 { writePreset (file); });
+        return;
+    }
+
+    if (outcome == Quavel::NewPresetSave::failed)
+    {
+        showErrorBox (TopBarTexts::saveErrorTitle, StateKeys::saveErrorText);
+        return;
+    }
+
+    showSavedPreset (file);
+}
+
+void QuavelPluginWindow::showSavedPreset (const juce::File& file)
+{
     presetBrowser.selectPreset (file.getFullPathName(), false, true);
     processor->setPresetName (file.getFullPathName());
 }

@@ -109,6 +109,7 @@ void ComboboxSubmenu::rebuildMenu (bool deferred)
     if (deferred)
     {
         tickedItemId = -1;
+        failedChoicePath.clear();
         startTimer (deferredRebuildMs);
         return;
     }
@@ -350,6 +351,8 @@ void ComboboxSubmenu::selectPreset (const juce::String& pathOrName, bool labelOn
         return;
     }
 
+    failedChoicePath.clear();
+
     if (pathOrName == initPresetName)
     {
         // The built-in start state is no file of the menu.
@@ -391,8 +394,12 @@ void ComboboxSubmenu::selectByStep (int direction)
     if (isTimerRunning() || nextItemId <= 1)
         return;
 
+    // After a choice that did not load, the tick went back to the preset before it: the step
+    // goes on from the one that failed, so that next and previous pass it.
+    const auto failedId = failedChoicePath.isEmpty() ? 0 : presetPaths.indexOf (failedChoicePath) + 1;
+    const auto fromId = failedId >= 1 ? failedId : tickedItemId;
     const auto lastId = nextItemId - 1;
-    auto id = tickedItemId < 1 ? (direction > 0 ? 1 : lastId) : tickedItemId + direction;
+    auto id = fromId < 1 ? (direction > 0 ? 1 : lastId) : fromId + direction;
 
     if (id > lastId)
         id = 1;
@@ -441,6 +448,8 @@ void ComboboxSubmenu::settleChoice (bool wasLoaded)
 
     if (wasLoaded)
         return;
+
+    failedChoicePath = getSelectedFilePath();
 
     // The earlier preset is found by its path: the rescan of the choice may have renumbered it.
     const auto& before = selectionBeforeChoice;

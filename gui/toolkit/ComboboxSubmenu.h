@@ -16,8 +16,9 @@ namespace tavrin
     selected one, steps to the next or previous one with wrap-around, and announces every
     selection made through it with a change message (asynchronous, as JUCE's change broadcaster
     is); the owner then loads getSelectedFilePath() and answers with settleChoice(), which puts
-    back the earlier tick and name when the file did not load. It knows nothing of the preset
-    format.
+    back the earlier tick and name when the file did not load. The next step after such an
+    answer starts from the preset that did not load, so that stepping passes it. It knows
+    nothing of the preset format.
 
     The presets folder comes from a function given at construction, so the toolkit needs no
     settings store of its own; the owner passes, for example, its store's presetsFolder().
@@ -81,7 +82,9 @@ public:
     void selectPreset (const juce::String& pathOrName, bool labelOnly, bool rebuildFirst);
 
     /** Select the next (previous) preset file with wrap-around and send a change message. Nothing
-        happens when there are no presets or while a deferred rebuild is pending. */
+        happens when there are no presets or while a deferred rebuild is pending. When the last
+        choice was answered as not loaded and nothing was selected since, the step starts from
+        that choice instead of the tick put back. */
     void selectNext();
     void selectPrevious();
 
@@ -177,6 +180,9 @@ private:
     };
     Selection selectionBeforeChoice;
     bool isChoiceUnanswered = false;
+    /** The path of the last choice answered as not loaded, until a selection or a deferred
+        rebuild replaces it: the next step starts from there. */
+    juce::String failedChoicePath;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComboboxSubmenu)
 };

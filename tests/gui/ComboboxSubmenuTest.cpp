@@ -334,6 +334,67 @@ TEST_F (PresetBrowser, AChoiceAnsweredAsNotLoadedPutsBackTheTickAndNameFromBefor
     }
 }
 
+TEST_F (PresetBrowser, StepsAfterAChoiceThatDidNotLoadGoOnFromIt)
+{
+    // In menu order: x/9, x/10, A, b.
+    makeFourPresets();
+
+    struct Case
+    {
+        const char* what;
+        const char* start; // a file below the root, or "Init"
+        int direction;
+        juce::StringArray broken;
+        juce::StringArray tried; // each step's choice, in order
+        const char* shownAtEnd;
+    };
+    const Case cases[] = {
+        {"next past one, wrapping round", "A.zbp", 1, {"b.zbp"}, {"b.zbp", "x/9.zbp"}, "9"},
+        {"previous past one, wrapping round", "x/9.zbp", -1, {"b.zbp"}, {"b.zbp", "A.zbp"}, "A"},
+        {"two in a row", "x/9.zbp", 1, {"x/10.zbp", "A.zbp"}, {"x/10.zbp", "A.zbp", "b.zbp"}, "b"},
+        {"from the start state", "Init", 1, {"x/9.zbp"}, {"x/9.zbp", "x/10.zbp"}, "10"},
+        {"all of them, round and round", "Init", -1, {"x/9.zbp", "x/10.zbp", "A.zbp", "b.zbp"}, {"b.zbp", "A.zbp", "x/10.zbp", "x/9.zbp", "b.zbp"}, "Init"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const juce::String start (c.start);
+        browser.selectPreset (start == "Init" ? start : pathOf (c.start), false, true);
+
+        for (const auto& tried : c.tried)
+        {
+            SCOPED_TRACE (tried);
+            const auto shownBefore = browser.getShownName();
+            const auto tickedBefore = browser.getSelectedFilePath();
+            c.direction > 0 ? browser.selectNext() : browser.selectPrevious();
+            ASSERT_EQ (browser.getSelectedFilePath(), pathOf (tried.toRawUTF8()));
+
+            const auto wasLoaded = !c.broken.contains (tried);
+            browser.settleChoice (wasLoaded);
+
+            if (!wasLoaded)
+            {
+                EXPECT_EQ (browser.getShownName(), shownBefore) << "the last preset that loaded stays shown";
+                EXPECT_EQ (browser.getSelectedFilePath(), tickedBefore);
+            }
+        }
+
+        EXPECT_EQ (browser.getShownName(), c.shownAtEnd);
+        pumpMessages();
+    }
+
+    // A selection made since the failed choice is where the next step starts.
+    browser.selectPreset (pathOf ("A.zbp"), false, true);
+    browser.selectNext();
+    browser.settleChoice (false);
+    browser.selectPreset (pathOf ("x/9.zbp"), false, true);
+    browser.selectNext();
+    EXPECT_EQ (browser.getSelectedFilePath(), pathOf ("x/10.zbp"));
+    browser.settleChoice (true);
+    pumpMessages();
+}
+
 TEST_F (PresetBrowser, DeferredRescanPicksUpNewFilesAfterASecond)
 {
     makeFourPresets();

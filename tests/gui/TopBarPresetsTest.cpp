@@ -1,10 +1,13 @@
 #include "TopBarTestSupport.h"
 
+#include "BoundedXmlReader.h"
 #include "DesktopTrash.h"
 
 #include <cmath>
+#include <iostream>
 #include <set>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -321,6 +324,105 @@ TEST_F (TopBarPresets, APresetThatFailsToLoadIsNeitherShownNorTickedAndTheUserIs
     EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
 }
 
+TEST_F (TopBarPresets, NextAndPreviousPassAPresetThatFailsToLoadAndReachEveryGoodOneAgain)
+{
+    auto& browser = window().presetBrowser;
+    const auto brokenPath = presetsFolder() / "Broken.zbp";
+    const auto broken = juce::File (brokenPath.string());
+    const auto good = first.loadFileAsString().toStdString();
+    const auto idOf = [&] (const juce::File& file)
+    { return browser.getPresetPaths().indexOf (file.getFullPathName()) + 1; };
+
+    struct BadKind
+    {
+        const char* what;
+        std::function<bool()> make; // false: not possible for this user
+    };
+    const BadKind kinds[] = {
+        {"a byte that is not UTF-8", [&]
+         {
+             auto text = good;
+             const auto at = text.find ("Mix=\"");
+             EXPECT_NE (at, std::string::npos);
+             text.insert (at + 5, "\xff");
+             std::ofstream (brokenPath, std::ios::binary | std::ios::trunc) << text;
+             return true;
+         }},
+        {"one byte over the reader's bound", [&]
+         {
+             // A whole preset at its head, made sparse up to the bound.
+             std::ofstream (brokenPath, std::ios::binary | std::ios::trunc) << good;
+             std::filesystem::resize_file (brokenPath, BoundedXmlReader::maxTextBytes + 1);
+             return true;
+         }},
+        {"a file its user may not read", [&]
+         {
+             std::ofstream (brokenPath, std::ios::binary | std::ios::trunc) << good;
+             std::filesystem::permissions (brokenPath, std::filesystem::perms::none);
+             // Root reads it all the same.
+             return ::geteuid() != 0;
+         }},
+    };
+    struct Way
+    {
+        const char* what;
+        juce::File start;
+        juce::Button& button;
+        juce::File other;
+    };
+    // Broken sorts last, after A and B: next from B and previous from A try it, then wrap round.
+    const Way ways[] = {
+        {"next", second, window().nextPresetButton, first},
+        {"previous", first, window().prevPresetButton, second},
+    };
+
+    for (const auto& kind : kinds)
+    {
+        std::filesystem::remove (brokenPath);
+
+        if (!kind.make())
+        {
+            std::cout << "left out as this user: " << kind.what << "\n";
+            continue;
+        }
+
+        browser.rebuildMenu (false);
+        ASSERT_EQ (idOf (broken), 3);
+
+        for (const auto& way : ways)
+        {
+            SCOPED_TRACE (juce::String (kind.what) + ", " + way.what);
+            processor->setPresetName ({});
+            browser.handleMenuResult (idOf (way.start));
+            ASSERT_TRUE (guitest::waitUntil ("the start preset to load", [&]
+                                             { return processor->getPresetName() == way.start.getFullPathName(); }));
+            errors.clear();
+
+            way.button.triggerClick();
+            ASSERT_TRUE (guitest::waitUntil ("the user to be told", [&]
+                                             { return !errors.isEmpty(); }));
+            EXPECT_TRUE (errors[0].contains (broken.getFullPathName())) << errors[0];
+            EXPECT_EQ (browser.getShownName(), way.start.getFileNameWithoutExtension());
+            EXPECT_EQ (browser.getSelectedFilePath(), way.start.getFullPathName());
+
+            // The next steps go past the broken preset to every good one, round to the start.
+            for (const auto& expected : {way.other, way.start})
+            {
+                way.button.triggerClick();
+                ASSERT_TRUE (guitest::waitUntil ("the step to load the next good preset", [&]
+                                                 { return processor->getPresetName() == expected.getFullPathName(); }))
+                    << "still at " << processor->getPresetName();
+                EXPECT_EQ (browser.getShownName(), expected.getFileNameWithoutExtension());
+                EXPECT_EQ (browser.getSelectedFilePath(), expected.getFullPathName());
+            }
+
+            EXPECT_EQ (errors.size(), 1) << errors.joinIntoString ("\n");
+        }
+    }
+
+    std::filesystem::remove (brokenPath);
+}
+
 TEST_F (TopBarPresets, DeleteWithNothingSelectedAsksNothing)
 {
     window().presetBrowser.selectPreset ("Init", false, true);
@@ -552,6 +654,80 @@ TEST_F (TopBarNameEntry, ANameThatCannotNameOneFileSavesNothingAndAnExistingOneA
     EXPECT_EQ (processor->getPresetName(), warm.getFullPathName());
     EXPECT_NE (warm.loadFileAsString(), warmBefore) << "replaced";
     EXPECT_TRUE (errors.isEmpty());
+}
+
+TEST_F (TopBarNameEntry, ANameThatAnotherInstanceTakesWhileThePresetIsWrittenIsAskedAboutAndItsFileStays)
+{
+    const auto target = warm.getSiblingFile ("Twin.zbp");
+    const std::string otherBytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quavel_SETTINGS Mix=\"0.5\"/>\n";
+    const auto bytesOf = [] (const juce::File& file)
+    {
+        juce::MemoryBlock data;
+        file.loadFileAsData (data);
+        return data.toString().toStdString();
+    };
+
+    struct Way
+    {
+        const char* what;
+        std::function<void()> save;
+    };
+    const Way ways[] = {
+        {"the name box", [&]
+         {
+             press (window().savePresetButton);
+             auto* box = waitForNameBox();
+             ASSERT_NE (box, nullptr);
+             box->getTextEditor (tavrin::Dialogs::textFieldName)->setText ("Twin", false);
+             pressBoxButton (*box, TopBarTexts::saveButtonText);
+         }},
+        {"the save dialog's answer without the extension", [&]
+         { window().handleSaveResult (target.getSiblingFile ("Twin")); }},
+    };
+
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.what);
+        target.deleteFile();
+        select (warm);
+        processor->setPresetName (warm.getFullPathName());
+        questions.clear();
+        errors.clear();
+        pendingConfirm = nullptr;
+        auto before = entriesOf (presetsFolder() / "Banks");
+        before.insert ("Twin.zbp");
+
+        // The other instance saves the same name after every look at the folder, while this
+        // one's text is complete but has not taken the name yet.
+        int numSaves = 0;
+        processor->beforePresetTakesItsName = [&] (const juce::File& file)
+        {
+            if (numSaves++ == 0)
+                std::ofstream (file.getFullPathName().toStdString(), std::ios::binary) << otherBytes;
+        };
+
+        way.save();
+        ASSERT_TRUE (guitest::waitUntil ("the question before replacing", [&]
+                                         { return !questions.isEmpty(); }))
+            << "Twin.zbp holds: " << bytesOf (target);
+        EXPECT_EQ (questions[0], juce::String (TopBarTexts::replaceTitle) + ": " + TopBarTexts::replaceQuestion + "Twin?");
+        EXPECT_EQ (bytesOf (target), otherBytes) << "the other instance's preset stays as it wrote it";
+        EXPECT_EQ (entriesOf (presetsFolder() / "Banks"), before) << "no temporary file is left";
+        EXPECT_EQ (processor->getPresetName(), warm.getFullPathName());
+        EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+
+        // Yes replaces it, as the user asked.
+        ASSERT_TRUE (pendingConfirm != nullptr);
+        processor->mixParam->setValueNotifyingHost (0.9f);
+        pendingConfirm();
+        EXPECT_NE (bytesOf (target), otherBytes);
+        EXPECT_EQ (processor->getPresetName(), target.getFullPathName());
+        EXPECT_EQ (window().presetBrowser.getShownName(), "Twin");
+        EXPECT_EQ (entriesOf (presetsFolder() / "Banks"), before);
+        EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+        EXPECT_EQ (questions.size(), 1);
+        processor->beforePresetTakesItsName = nullptr;
+    }
 }
 
 TEST_F (TopBarNameEntry, CancelSavesNothingAndClosingTheEditorClosesTheBox)
