@@ -88,12 +88,11 @@ QuavelPluginWindow::~QuavelPluginWindow()
     juce::PopupMenu::dismissAllActiveMenus();
 
     // The preset-name box saves into this window's browser, and its questions and error boxes
-    // speak of this window: they go with it.
+    // speak of this window: they go with it, answering nothing.
     openBoxes.add (nameEntryBox);
 
     for (auto& box : openBoxes)
-        if (box != nullptr)
-            box->exitModalState (0);
+        tavrin::Dialogs::close (box);
 
     deleteDismissedModalComponents();
 }
@@ -126,6 +125,14 @@ void QuavelPluginWindow::rebuild()
 
     for (auto* panel : overlayPanels)
         panel->toFront (false);
+
+    // An open box stays above everything it blocks.
+    for (auto& box : openBoxes)
+        if (box != nullptr)
+            box->toFront (false);
+
+    if (nameEntryBox != nullptr)
+        nameEntryBox->toFront (false);
 
     loadingOverlay.stopTimer();
     loadingOverlay.setVisible (false);
