@@ -58,7 +58,7 @@ namespace
 {
 void deleteDismissedModalComponents()
 {
-    // A dismissed menu or box is deleted by the modal manager on its next message. A host that
+    // A dismissed menu is deleted by the modal manager on its next message. A host that
     // closes the plug-in with the editor open makes JUCE 7.0.5's VST2 client restart its own
     // message thread as soon as the editor's holder lets go of its event loop, before the holder
     // has left the desktop: that thread would delete the menu while the host's thread still walks

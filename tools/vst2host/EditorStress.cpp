@@ -267,38 +267,11 @@ bool waitForPanel (EditorSession& session)
                               { return isDrawn (session.capture()); });
 }
 
-/** Drops the plug-in's X errors about windows the host destroyed first, with a note; keeps the rest. */
-void forgetErrorsOnGoneWindows (const std::string& during)
-{
-    int numGone = 0;
-    std::vector<std::string> others;
-
-    for (auto& error : EditorSession::pluginXErrors())
-    {
-        if (error.find ("BadWindow") != std::string::npos || error.find ("BadDrawable") != std::string::npos)
-            ++numGone;
-        else
-            others.push_back (error);
-    }
-
-    EditorSession::clearPluginXErrors();
-
-    if (numGone > 0)
-        std::fprintf (stderr, "note: %s: %d X errors on windows the host had destroyed (ignored by the toolkit's handler)\n", during.c_str(), numGone);
-
-    for (const auto& error : others)
-        EditorSession::addPluginXError (error);
-}
-
-/** Opens the editor and waits for its panel. forgetGoneWindows: the previous editor's deletion was
-    put off past the host's window (see Popup::isModal), so errors on gone windows are expected. */
-bool openAndDraw (EditorSession& session, StressProblems& problems, const std::string& during, bool forgetGoneWindows = false)
+/** Opens the editor and waits for its panel. */
+bool openAndDraw (EditorSession& session, StressProblems& problems, const std::string& during)
 {
     const bool isOpen = session.open();
     const bool hasDrawn = isOpen && waitForPanel (session);
-
-    if (forgetGoneWindows)
-        forgetErrorsOnGoneWindows (during);
 
     if (!isOpen)
         return checkSession (session, problems, during), false;
@@ -707,11 +680,6 @@ struct Popup
 {
     const char* name;
     std::function<bool (EditorSession&)> open;
-    /** A modal box: JUCE 7.0.5's VST2 client then puts the editor's deletion off to its next timer
-        tick, after the host has destroyed the window it held, and removes the editor's own (already
-        gone) window then. Its X11 layer's error handler ignores the BadWindow replies; no other
-        error, crash or leak is allowed. */
-    bool isModal = false;
 };
 
 /** A click on "next", which loads the preset on disk, and the loop run until the top bar shows
@@ -747,8 +715,7 @@ void checkEditorPopups (const StressContext& context, StressProblems& problems)
         {"the options menu", [] (EditorSession& s)
          { return openOptionsMenu (s, 1.0); }},
         {"the delete confirmation", [] (EditorSession& s)
-         { return loadNextPreset (s) && s.click (deletePresetX, deletePresetY); },
-         true},
+         { return loadNextPreset (s) && s.click (deletePresetX, deletePresetY); }},
     };
 
     if (!useOwnDisplay (problems))
@@ -796,12 +763,8 @@ void checkEditorPopups (const StressContext& context, StressProblems& problems)
             {
                 session->close();
                 checkSession (*session, problems, during);
-                // The toolkit finishes a close it put off on its next rounds: the editor opens again.
-                openAndDraw (*session, problems, during + ", the editor opened again", popup.isModal);
+                openAndDraw (*session, problems, during + ", the editor opened again");
                 session->pumpFor (deferredWorkMs (600));
-
-                if (popup.isModal)
-                    forgetErrorsOnGoneWindows (during);
 
                 checkSession (*session, problems, during + ", the editor opened again");
             }
