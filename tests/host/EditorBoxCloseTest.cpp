@@ -26,7 +26,6 @@ constexpr int linksX = 40, linksY = 22;
 constexpr int bellX = 396, bellY = 25;
 constexpr int circuitLabelX = 250, circuitLabelY = 512;
 constexpr int oversamplingBoxX = 335, oversamplingBoxY = 137;
-constexpr int presetNameX = 168, presetNameY = 10, presetNameWidth = 112, presetNameHeight = 25;
 /** Pixels that whatever opens changes, at the least. */
 constexpr int openedPixels = 500;
 /** effClose takes some tens of milliseconds; a close that has not returned by then never will. */
@@ -88,18 +87,6 @@ struct Popup
     std::function<bool (EditorSession&)> open;
 };
 
-/** Whether the top bar shows a preset's name, after a click on "next". */
-bool loadNextPreset (EditorSession& session)
-{
-    const auto nameArea = [&session]
-    { return session.capture().crop (presetNameX, presetNameY, presetNameWidth, presetNameHeight); };
-    const auto before = nameArea();
-
-    return session.click (PanelActions::nextPresetX, PanelActions::nextPresetY) &&
-           session.waitFor ("the top bar to show the preset's name", [&]
-                            { return nameArea().countDifferentPixels (before, 8) > 20; });
-}
-
 /** A click on save, and the loop run until the name box covers the panel. */
 bool openNameBox (EditorSession& session)
 {
@@ -109,7 +96,7 @@ bool openNameBox (EditorSession& session)
 
 const Popup boxes[] = {
     {"the delete question", [] (EditorSession& s)
-     { return loadNextPreset (s) && s.click (PanelActions::deletePresetX, PanelActions::deletePresetY); }},
+     { return PanelActions::loadNextPreset (s) && s.click (PanelActions::deletePresetX, PanelActions::deletePresetY); }},
     {"the name box", openNameBox},
     // A name that is a path: the save refuses it with an error box.
     {"an error box", [] (EditorSession& s)

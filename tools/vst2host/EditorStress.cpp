@@ -67,7 +67,6 @@ int deferredWorkMs (int releaseMs)
 }
 
 /** The top bar's preset name, in panel units at 100 %. */
-constexpr int presetNameX = 168, presetNameY = 10, presetNameWidth = 112, presetNameHeight = 25;
 
 //==============================================================================
 /** This process's own X display, kept up by a connection of its own until the process ends. */
@@ -681,19 +680,6 @@ struct Popup
     const char* name;
     std::function<bool (EditorSession&)> open;
 };
-
-/** A click on "next", which loads the preset on disk, and the loop run until the top bar shows
-    its name, up to waitDeadlineMs: the delete button asks about a loaded preset only. */
-bool loadNextPreset (EditorSession& session)
-{
-    const auto nameArea = [&session]
-    { return session.capture().crop (presetNameX, presetNameY, presetNameWidth, presetNameHeight); };
-    const auto before = nameArea();
-
-    return session.click (PanelActions::nextPresetX, PanelActions::nextPresetY) &&
-           session.waitFor ("the top bar to show the preset's name after a click on \"next\"", [&]
-                            { return nameArea().countDifferentPixels (before, 8) > 20; });
-}
 
 /** A preset on disk, so that the delete button has one to ask about. */
 void writePreset()
