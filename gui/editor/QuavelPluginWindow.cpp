@@ -58,7 +58,7 @@ namespace
 {
 void deleteDismissedModalComponents()
 {
-    // A dismissed menu or box is deleted by the modal manager on its next message. A host that
+    // A dismissed menu is deleted by the modal manager on its next message. A host that
     // closes the plug-in with the editor open makes JUCE 7.0.5's VST2 client restart its own
     // message thread as soon as the editor's holder lets go of its event loop, before the holder
     // has left the desktop: that thread would delete the menu while the host's thread still walks
@@ -88,12 +88,11 @@ QuavelPluginWindow::~QuavelPluginWindow()
     juce::PopupMenu::dismissAllActiveMenus();
 
     // The preset-name box saves into this window's browser, and its questions and error boxes
-    // speak of this window: they go with it.
+    // speak of this window: they go with it, answering nothing.
     openBoxes.add (nameEntryBox);
 
     for (auto& box : openBoxes)
-        if (box != nullptr)
-            box->exitModalState (0);
+        tavrin::Dialogs::close (box);
 
     deleteDismissedModalComponents();
 }
@@ -126,6 +125,14 @@ void QuavelPluginWindow::rebuild()
 
     for (auto* panel : overlayPanels)
         panel->toFront (false);
+
+    // An open box stays above everything it blocks.
+    for (auto& box : openBoxes)
+        if (box != nullptr)
+            box->toFront (false);
+
+    if (nameEntryBox != nullptr)
+        nameEntryBox->toFront (false);
 
     loadingOverlay.stopTimer();
     loadingOverlay.setVisible (false);

@@ -181,8 +181,7 @@ public:
     tavrin::DesktopSaveDialog saveDialog;
     /** The preset-name box of a save without a desktop dialog, while it is open. */
     juce::Component::SafePointer<juce::Component> nameEntryBox;
-    /** The questions and error boxes this window opened: they close with it, so that none is
-        left modal over the host's next editor. */
+    /** The questions and error boxes this window opened over its panel: they close with it. */
     juce::Array<juce::Component::SafePointer<juce::Component>> openBoxes;
     Quavel* processor = nullptr;
     QuavelEditor* editor = nullptr;

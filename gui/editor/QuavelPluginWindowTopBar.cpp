@@ -321,8 +321,7 @@ void QuavelPluginWindow::askForPresetName (const juce::File& initialFile)
     const auto folder = isFolder ? initialFile : initialFile.getParentDirectory();
     const auto initialName = isFolder ? juce::String() : initialFile.getFileNameWithoutExtension();
 
-    if (auto* open = nameEntryBox.getComponent())
-        open->exitModalState (0);
+    tavrin::Dialogs::close (nameEntryBox);
 
     juce::Component::SafePointer<QuavelPluginWindow> safeThis (this);
     nameEntryBox = tavrin::Dialogs::enterText (this, TopBarTexts::saveDialogTitle, TopBarTexts::enterNameMessage, initialName, TopBarTexts::saveButtonText, [safeThis, folder] (const juce::String& typedName)

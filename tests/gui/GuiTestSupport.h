@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Dialogs.h"
 #include "WaitDeadline.h"
 
 #include <cstdlib>
@@ -218,24 +219,63 @@ inline bool saveScreenshot (const juce::Image& image, const juce::String& name)
     return png.writeImageToStream (image, out);
 }
 
-/** The modal alert box on screen (JUCE's AlertWindow stands in for native boxes on Linux), if any. */
-inline juce::AlertWindow* currentAlertWindow()
+/** The box (tavrin::DialogBox) open inside a window on the desktop, the topmost one found, if any. */
+inline tavrin::DialogBox* currentDialogBox()
 {
-    return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    std::function<tavrin::DialogBox*(juce::Component&)> find = [&find] (juce::Component& parent) -> tavrin::DialogBox*
+    {
+        for (int i = parent.getNumChildComponents(); --i >= 0;)
+        {
+            auto* child = parent.getChildComponent (i);
+
+            if (auto* box = dynamic_cast<tavrin::DialogBox*> (child))
+                return box;
+
+            if (auto* found = find (*child))
+                return found;
+        }
+        return nullptr;
+    };
+
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* found = find (*desktop.getComponent (i)))
+            return found;
+
+    return nullptr;
 }
 
-/** Closes the current modal alert box with a result (1 OK, 0 Cancel) and lets its callback run. */
-inline testing::AssertionResult closeAlertWindow (int result)
+/** A key as the window's peer hands it on: to the component with the focus, then up its parents
+    until one uses it. Named here, since the test process's anchor window may hold the X focus. */
+inline void pressKeyInto (juce::Component& focused, const juce::KeyPress& key)
 {
-    if (auto shown = waitUntil ("an alert box to show", []
-                                { return currentAlertWindow() != nullptr; });
+    for (auto* target = &focused; target != nullptr; target = target->getParentComponent())
+    {
+        const juce::WeakReference<juce::Component> alive (target);
+
+        if (target->keyPressed (key) || alive == nullptr)
+            break;
+    }
+
+    pumpFor (20);
+}
+
+/** Answers the current box (1 OK, 0 Cancel) through the key of that text, as a click does, and
+    lets its action run. */
+inline testing::AssertionResult answerDialogBox (int result)
+{
+    if (auto shown = waitUntil ("a box to show", []
+                                { return currentDialogBox() != nullptr; });
         !shown)
         return shown;
 
-    currentAlertWindow()->exitModalState (result);
-    auto closed = waitUntil ("the alert box to close", []
-                             { return currentAlertWindow() == nullptr; });
+    if (result != 0)
+        currentDialogBox()->answerOk();
+    else
+        currentDialogBox()->cancel();
+
     pumpFor (20);
-    return closed;
+    return currentDialogBox() == nullptr ? testing::AssertionSuccess() : testing::AssertionFailure() << "a box is still open";
 }
 } // namespace guitest

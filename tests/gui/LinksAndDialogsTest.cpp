@@ -162,43 +162,177 @@ TEST (NotificationList, OnlyRowsBeforeTheLastHaveASeparatorAndHoverLightsARow)
     list.setLookAndFeel (nullptr);
 }
 
-TEST (Dialogs, ConfirmCallsBackOnceForOkAndNeverForCancel)
+namespace
 {
-    juce::Component window;
-    window.setBounds (0, 0, 300, 200);
-    window.addToDesktop (0);
-    int calls = 0;
+/** A window on the desktop, the size of the panel, with a button where a box's dimming lies. */
+struct BoxParent
+{
+    BoxParent()
+    {
+        window->setBounds (0, 0, 480, 595);
+        button.setBounds (10, 10, 100, 40);
+        button.onClick = [this]
+        { ++buttonClicks; };
+        window->addAndMakeVisible (button);
+        window->addToDesktop (0);
+        window->setVisible (true);
+    }
 
-    tavrin::Dialogs::confirm (&window, "Delete Preset", "Are you sure you want to delete Warm?", [&]
-                              { ++calls; });
-    ASSERT_TRUE (guitest::closeAlertWindow (0));
-    EXPECT_EQ (calls, 0) << "Cancel";
+    ~BoxParent() { button.onClick = nullptr; }
 
-    tavrin::Dialogs::confirm (&window, "Delete Preset", "Are you sure you want to delete Warm?", [&]
-                              { ++calls; });
-    ASSERT_TRUE (guitest::pumpUntil ([]
-                                     { return guitest::currentAlertWindow() != nullptr; }));
-    auto* box = guitest::currentAlertWindow();
-    EXPECT_EQ (box->getName(), juce::String ("Delete Preset"));
-    guitest::saveScreenshot (guitest::snapshot (*box), "confirm-dialog");
-    ASSERT_TRUE (guitest::closeAlertWindow (1));
-    EXPECT_EQ (calls, 1) << "OK";
+    /** A press and release through the window's peer, as from a real mouse. */
+    void clickAt (juce::Point<int> point)
+    {
+        const auto time = juce::Time::currentTimeMillis();
+        window->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, point.toFloat(), juce::ModifierKeys().withFlags (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, time);
+        window->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, point.toFloat(), juce::ModifierKeys(), 0.0f, 0.0f, time + 10);
+        guitest::pumpFor (20);
+    }
+
+    /** A key to the open box's focused part: its text field, else the box. */
+    void press (const juce::KeyPress& key)
+    {
+        auto* box = guitest::currentDialogBox();
+        ASSERT_NE (box, nullptr);
+        guitest::pressKeyInto (box->getTextField() != nullptr ? static_cast<juce::Component&> (*box->getTextField()) : *box, key);
+    }
+
+    void clickKey (const juce::String& text)
+    {
+        auto* key = guitest::currentDialogBox()->findButton (text);
+        clickAt (window->getLocalArea (key, key->getLocalBounds()).getCentre());
+    }
+
+    std::unique_ptr<juce::Component> window = std::make_unique<juce::Component>();
+    juce::TextButton button;
+    int buttonClicks = 0;
+};
+} // namespace
+
+TEST (Dialogs, EachBoxAnswersItsKeysOnceInsideItsParentAndIsNeverModal)
+{
+    struct Case
+    {
+        const char* what;
+        bool hasCancel;
+        std::function<void (BoxParent&)> answer;
+        int calls;
+    };
+    const Case cases[] = {
+        {"question, OK key", true, [] (BoxParent& p)
+         { p.clickKey ("OK"); },
+         1},
+        {"question, Return", true, [] (BoxParent& p)
+         { p.press (juce::KeyPress (juce::KeyPress::returnKey)); },
+         1},
+        {"question, Cancel key", true, [] (BoxParent& p)
+         { p.clickKey ("Cancel"); },
+         0},
+        {"question, Escape", true, [] (BoxParent& p)
+         { p.press (juce::KeyPress (juce::KeyPress::escapeKey)); },
+         0},
+        {"message, Return", false, [] (BoxParent& p)
+         { p.press (juce::KeyPress (juce::KeyPress::returnKey)); },
+         0},
+        {"message, Escape", false, [] (BoxParent& p)
+         { p.press (juce::KeyPress (juce::KeyPress::escapeKey)); },
+         0},
+        {"message, OK key", false, [] (BoxParent& p)
+         { p.clickKey ("OK"); },
+         0},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        BoxParent parent;
+        int calls = 0;
+        const auto box = c.hasCancel ? tavrin::Dialogs::confirm (parent.window.get(), "Delete Preset", "Are you sure you want to delete Warm?", [&]
+                                                                 { ++calls; })
+                                     : tavrin::Dialogs::showMessage (parent.window.get(), "Error", "Something went wrong");
+        ASSERT_NE (box.getComponent(), nullptr);
+        auto* dialog = guitest::currentDialogBox();
+        ASSERT_EQ (dialog, box.getComponent());
+        EXPECT_EQ (dialog->getParentComponent(), parent.window.get());
+        EXPECT_EQ (dialog->getBounds(), parent.window->getLocalBounds()) << "the dimming covers the parent";
+        EXPECT_EQ (dialog->findButton ("Cancel") != nullptr, c.hasCancel);
+        EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+        // (Only a focused window hands its components the focus; the anchor may hold it.)
+        EXPECT_TRUE (dialog->hasKeyboardFocus (true) || !parent.window->getPeer()->isFocused());
+
+        if (&c == cases)
+            guitest::saveScreenshot (guitest::snapshot (*parent.window), "confirm-dialog");
+
+        // A click beside the plate reaches nothing under it, and the box stays.
+        parent.clickAt (parent.button.getBounds().getCentre());
+        EXPECT_EQ (parent.buttonClicks, 0);
+        EXPECT_EQ (guitest::currentDialogBox(), dialog);
+
+        c.answer (parent);
+        EXPECT_EQ (box.getComponent(), nullptr) << "the box has gone";
+        EXPECT_EQ (calls, c.calls);
+        parent.clickAt (parent.button.getBounds().getCentre());
+        EXPECT_EQ (parent.buttonClicks, 1) << "the parent takes clicks again";
+        EXPECT_EQ (calls, c.calls) << "once";
+    }
 }
 
-TEST (Dialogs, ConfirmDoesNothingOnceItsWindowIsGone)
+TEST (Dialogs, TheNameBoxTakesTheKeyboardAndHandsOverWhatWasTyped)
 {
-    auto window = std::make_unique<juce::Component>();
-    window->setBounds (0, 0, 300, 200);
-    window->addToDesktop (0);
+    for (const bool isOk : {true, false})
+    {
+        SCOPED_TRACE (isOk ? "Return" : "Escape");
+        BoxParent parent;
+        juce::StringArray entered;
+        tavrin::Dialogs::enterText (parent.window.get(), "Save Preset", "Enter a name for the preset:", "Warm", "Save", [&] (const juce::String& text)
+                                    { entered.add (text); });
+        auto* box = guitest::currentDialogBox();
+        ASSERT_NE (box, nullptr);
+        ASSERT_NE (box->getTextField(), nullptr);
+        EXPECT_TRUE (box->getTextField()->hasKeyboardFocus (false) || !parent.window->getPeer()->isFocused());
+        EXPECT_EQ (box->getTextField()->getText(), juce::String ("Warm"));
+        EXPECT_NE (box->findButton ("Save"), nullptr);
+        EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+
+        // The offered name is selected: typing replaces it.
+        for (const auto character : juce::String ("Dark"))
+            parent.press (juce::KeyPress (character, {}, character));
+
+        if (isOk)
+            guitest::saveScreenshot (guitest::snapshot (*parent.window), "name-box");
+
+        parent.press (juce::KeyPress (isOk ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey));
+        EXPECT_EQ (guitest::currentDialogBox(), nullptr);
+        EXPECT_EQ (entered, isOk ? juce::StringArray ("Dark") : juce::StringArray());
+    }
+}
+
+TEST (Dialogs, ABoxGoesWithItsParentAndCallsNothing)
+{
     int calls = 0;
+    BoxParent parent;
+    const auto question = tavrin::Dialogs::confirm (parent.window.get(), "Delete Preset", "Are you sure you want to delete Warm?", [&]
+                                                    { ++calls; });
+    const auto name = tavrin::Dialogs::enterText (parent.window.get(), "Save Preset", "Name:", "Warm", "Save", [&] (const juce::String&)
+                                                  { ++calls; });
+    ASSERT_NE (question.getComponent(), nullptr);
+    ASSERT_NE (name.getComponent(), nullptr);
+    parent.window->setVisible (false);
+    EXPECT_FALSE (question->isShowing()) << "it hides with its parent";
+    parent.window.reset();
 
-    tavrin::Dialogs::confirm (window.get(), "Delete Preset", "Are you sure you want to delete Warm?", [&]
-                              { ++calls; });
-    ASSERT_TRUE (guitest::pumpUntil ([]
-                                     { return guitest::currentAlertWindow() != nullptr; }));
-    window.reset();
+    EXPECT_EQ (question.getComponent(), nullptr);
+    EXPECT_EQ (name.getComponent(), nullptr);
+    guitest::pumpFor (20);
+    EXPECT_EQ (calls, 0);
 
-    ASSERT_TRUE (guitest::closeAlertWindow (1));
+    // Closed by its owner: nothing runs either.
+    BoxParent other;
+    const auto closed = tavrin::Dialogs::confirm (other.window.get(), "Delete Preset", "Sure?", [&]
+                                                  { ++calls; });
+    tavrin::Dialogs::close (closed);
+    EXPECT_EQ (closed.getComponent(), nullptr);
+    tavrin::Dialogs::close (closed);
     EXPECT_EQ (calls, 0);
 }
 

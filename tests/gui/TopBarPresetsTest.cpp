@@ -441,12 +441,80 @@ TEST_F (TopBarPresets, TheRealConfirmationBoxDeletesOnOkOnly)
         SCOPED_TRACE (answer == 0 ? "Cancel" : "OK");
         select (first);
         press (window().deletePresetButton);
-        ASSERT_TRUE (guitest::waitForModalComponent());
-        juce::Component::getCurrentlyModalComponent()->exitModalState (answer);
+        ASSERT_TRUE (guitest::answerDialogBox (answer));
         EXPECT_TRUE (guitest::waitForPostedMessages() && guitest::waitUntil ("the answer to be carried out", [&]
                                                                              { return answer == 0 || !first.existsAsFile(); }));
         EXPECT_EQ (first.existsAsFile(), answer == 0);
     }
+}
+
+TEST_F (TopBarPresets, TheDeleteQuestionAnswersItsKeysAndBlocksThePanelBesideIt)
+{
+    window().confirm = [this] (const juce::String& title, const juce::String& message, std::function<void()> onConfirm)
+    { tavrin::Dialogs::confirm (&window(), title, message, std::move (onConfirm)); };
+
+    const auto pressKey = [] (int keyCode)
+    { guitest::pressKeyInto (*guitest::currentDialogBox(), juce::KeyPress (keyCode)); };
+    const auto clickKey = [this] (const juce::String& text)
+    {
+        auto* key = guitest::currentDialogBox()->findButton (text);
+        clickAt (window().getLocalArea (key, key->getLocalBounds()).getCentre());
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> answer;
+        bool deletes;
+    };
+    const Case cases[] = {
+        {"Escape", [&]
+         { pressKey (juce::KeyPress::escapeKey); },
+         false},
+        {"the Cancel key", [&]
+         { clickKey ("Cancel"); },
+         false},
+        {"Return", [&]
+         { pressKey (juce::KeyPress::returnKey); },
+         true},
+        {"the OK key", [&]
+         { clickKey ("OK"); },
+         true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = c.deletes ? makePreset (presetsFolder() / "Doomed.zbp", 0.1f) : first;
+        window().presetBrowser.rebuildMenu (true);
+        select (file);
+        press (window().deletePresetButton);
+        ASSERT_TRUE (guitest::waitUntil ("the delete question to show", []
+                                         { auto* box = guitest::currentDialogBox();
+                                           return box != nullptr && box->isShowing(); }));
+        auto* box = guitest::currentDialogBox();
+        EXPECT_EQ (box->getName(), juce::String (TopBarTexts::deletePresetTitle));
+        EXPECT_EQ (box->getMessage(), TopBarTexts::deleteQuestion + file.getFileNameWithoutExtension() + "?");
+        EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+
+        if (&c == cases)
+            guitest::saveScreenshot (guitest::snapshot (*editor), "delete-question");
+
+        // A click beside the plate, on the randomizer or a knob, reaches nothing under it.
+        heard();
+        clickAt (window().randomizerButton.getBounds().getCentre());
+        clickAt (window().inputKnob.getBounds().getCentre());
+        EXPECT_TRUE (heard().empty()) << "the host heard nothing";
+        EXPECT_EQ (guitest::currentDialogBox(), box) << "the box stays open";
+        EXPECT_TRUE (file.existsAsFile());
+
+        c.answer();
+        EXPECT_EQ (guitest::currentDialogBox(), nullptr);
+        EXPECT_EQ (file.existsAsFile(), !c.deletes);
+        EXPECT_TRUE (first.existsAsFile() || c.deletes);
+    }
+
+    EXPECT_TRUE (first.existsAsFile());
 }
 
 TEST_F (TopBarPresets, ClosingTheEditorTakesItsOpenQuestionOrErrorBoxAlong)
@@ -475,15 +543,16 @@ TEST_F (TopBarPresets, ClosingTheEditorTakesItsOpenQuestionOrErrorBoxAlong)
         EXPECT_TRUE (guitest::waitForPostedMessages());
         c.open (window());
         ASSERT_TRUE (guitest::pumpUntil ([]
-                                         { auto* box = guitest::currentAlertWindow();
+                                         { auto* box = guitest::currentDialogBox();
                                            return box != nullptr && box->isShowing(); },
                                          30000));
+        const juce::Component::SafePointer<juce::Component> box (guitest::currentDialogBox());
+        EXPECT_EQ (box->getParentComponent(), &window()) << "the box is drawn inside the editor";
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0) << "the box is not modal";
 
         closeEditor();
-        EXPECT_TRUE (guitest::pumpUntil ([]
-                                         { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; },
-                                         30000))
-            << "modal components left: " << juce::ModalComponentManager::getInstance()->getNumModalComponents();
+        EXPECT_EQ (box.getComponent(), nullptr) << "the box went with the editor";
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
         openEditor();
         EXPECT_TRUE (guitest::waitForPostedMessages());
         EXPECT_FALSE (editor->isCurrentlyBlockedByAnotherModalComponent()) << "the next editor takes the mouse";
@@ -495,29 +564,24 @@ namespace
 {
 /** The box that asks for a preset's name, once it is on screen (generous: the suite runs in
     parallel and under sanitizers). */
-juce::AlertWindow* waitForNameBox()
+tavrin::DialogBox* waitForNameBox()
 {
     guitest::pumpUntil ([]
                         {
-                            auto* box = guitest::currentAlertWindow();
-                            return box != nullptr && box->isShowing(); },
+                            auto* box = guitest::currentDialogBox();
+                            return box != nullptr && box->isShowing() && box->getTextField() != nullptr; },
                         30000);
-    return guitest::currentAlertWindow();
+    auto* box = guitest::currentDialogBox();
+    return box != nullptr && box->getTextField() != nullptr ? box : nullptr;
 }
 
-/** Clicks a button of an alert box by its text, as the user does, and waits for the box to go. */
-void pressBoxButton (juce::AlertWindow& box, const juce::String& text)
+/** Clicks a key of a box by its text, as the user does, and waits for the box to go. */
+void pressBoxButton (tavrin::DialogBox& box, const juce::String& text)
 {
-    juce::Component::SafePointer<juce::AlertWindow> safeBox (&box);
+    juce::Component::SafePointer<juce::Component> safeBox (&box);
 
-    for (auto* child : box.getChildren())
-    {
-        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
-        {
-            button->triggerClick();
-            break;
-        }
-    }
+    if (auto* key = box.findButton (text))
+        key->triggerClick();
 
     guitest::pumpUntil ([&safeBox]
                         { return safeBox == nullptr; },
@@ -581,8 +645,8 @@ TEST_F (TopBarNameEntry, TheNameBoxSavesIntoTheSelectedPresetsFolder)
         press (window().savePresetButton);
         auto* box = waitForNameBox();
         ASSERT_NE (box, nullptr);
-        EXPECT_EQ (box->getTextEditorContents (tavrin::Dialogs::textFieldName), c.offered);
-        box->getTextEditor (tavrin::Dialogs::textFieldName)->setText (c.typed, false);
+        EXPECT_EQ (box->getTextField()->getText(), c.offered);
+        box->getTextField()->setText (c.typed, false);
 
         if (&c == cases)
             guitest::saveScreenshot (guitest::snapshot (*box), "preset-name-box");
@@ -629,7 +693,7 @@ TEST_F (TopBarNameEntry, ANameThatCannotNameOneFileSavesNothingAndAnExistingOneA
         press (window().savePresetButton);
         auto* box = waitForNameBox();
         ASSERT_NE (box, nullptr);
-        box->getTextEditor (tavrin::Dialogs::textFieldName)->setText (c.typed, false);
+        box->getTextField()->setText (c.typed, false);
         pressBoxButton (*box, TopBarTexts::saveButtonText);
 
         EXPECT_EQ (errors.size(), 1);
@@ -737,7 +801,7 @@ TEST_F (TopBarNameEntry, CancelSavesNothingAndClosingTheEditorClosesTheBox)
     press (window().savePresetButton);
     auto* box = waitForNameBox();
     ASSERT_NE (box, nullptr);
-    box->getTextEditor (tavrin::Dialogs::textFieldName)->setText ("Never", false);
+    box->getTextField()->setText ("Never", false);
     pressBoxButton (*box, "Cancel");
     EXPECT_EQ (entriesOf (presetsFolder() / "Banks"), before);
 

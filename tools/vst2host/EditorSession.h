@@ -96,6 +96,8 @@ public:
     /** effEditClose, then the window goes; the display stays for a later open(). Safe to repeat. */
     void close();
     bool isOpen() const noexcept { return window != 0; }
+    /** The host's X window the editor lives in, 0 while closed. */
+    unsigned long windowId() const noexcept { return window; }
     /** For a host that closes the plug-in with its editor open: from here on the session sends the
         plug-in no editor call (no effEditIdle, no effEditClose); close() only removes the window. */
     void forgetEditor() noexcept { isEditorOpen = false; }

@@ -67,7 +67,6 @@ int deferredWorkMs (int releaseMs)
 }
 
 /** The top bar's preset name, in panel units at 100 %. */
-constexpr int presetNameX = 168, presetNameY = 10, presetNameWidth = 112, presetNameHeight = 25;
 
 //==============================================================================
 /** This process's own X display, kept up by a connection of its own until the process ends. */
@@ -267,38 +266,11 @@ bool waitForPanel (EditorSession& session)
                               { return isDrawn (session.capture()); });
 }
 
-/** Drops the plug-in's X errors about windows the host destroyed first, with a note; keeps the rest. */
-void forgetErrorsOnGoneWindows (const std::string& during)
-{
-    int numGone = 0;
-    std::vector<std::string> others;
-
-    for (auto& error : EditorSession::pluginXErrors())
-    {
-        if (error.find ("BadWindow") != std::string::npos || error.find ("BadDrawable") != std::string::npos)
-            ++numGone;
-        else
-            others.push_back (error);
-    }
-
-    EditorSession::clearPluginXErrors();
-
-    if (numGone > 0)
-        std::fprintf (stderr, "note: %s: %d X errors on windows the host had destroyed (ignored by the toolkit's handler)\n", during.c_str(), numGone);
-
-    for (const auto& error : others)
-        EditorSession::addPluginXError (error);
-}
-
-/** Opens the editor and waits for its panel. forgetGoneWindows: the previous editor's deletion was
-    put off past the host's window (see Popup::isModal), so errors on gone windows are expected. */
-bool openAndDraw (EditorSession& session, StressProblems& problems, const std::string& during, bool forgetGoneWindows = false)
+/** Opens the editor and waits for its panel. */
+bool openAndDraw (EditorSession& session, StressProblems& problems, const std::string& during)
 {
     const bool isOpen = session.open();
     const bool hasDrawn = isOpen && waitForPanel (session);
-
-    if (forgetGoneWindows)
-        forgetErrorsOnGoneWindows (during);
 
     if (!isOpen)
         return checkSession (session, problems, during), false;
@@ -707,25 +679,7 @@ struct Popup
 {
     const char* name;
     std::function<bool (EditorSession&)> open;
-    /** A modal box: JUCE 7.0.5's VST2 client then puts the editor's deletion off to its next timer
-        tick, after the host has destroyed the window it held, and removes the editor's own (already
-        gone) window then. Its X11 layer's error handler ignores the BadWindow replies; no other
-        error, crash or leak is allowed. */
-    bool isModal = false;
 };
-
-/** A click on "next", which loads the preset on disk, and the loop run until the top bar shows
-    its name, up to waitDeadlineMs: the delete button asks about a loaded preset only. */
-bool loadNextPreset (EditorSession& session)
-{
-    const auto nameArea = [&session]
-    { return session.capture().crop (presetNameX, presetNameY, presetNameWidth, presetNameHeight); };
-    const auto before = nameArea();
-
-    return session.click (PanelActions::nextPresetX, PanelActions::nextPresetY) &&
-           session.waitFor ("the top bar to show the preset's name after a click on \"next\"", [&]
-                            { return nameArea().countDifferentPixels (before, 8) > 20; });
-}
 
 /** A preset on disk, so that the delete button has one to ask about. */
 void writePreset()
@@ -747,8 +701,7 @@ void checkEditorPopups (const StressContext& context, StressProblems& problems)
         {"the options menu", [] (EditorSession& s)
          { return openOptionsMenu (s, 1.0); }},
         {"the delete confirmation", [] (EditorSession& s)
-         { return loadNextPreset (s) && s.click (deletePresetX, deletePresetY); },
-         true},
+         { return loadNextPreset (s) && s.click (deletePresetX, deletePresetY); }},
     };
 
     if (!useOwnDisplay (problems))
@@ -796,12 +749,8 @@ void checkEditorPopups (const StressContext& context, StressProblems& problems)
             {
                 session->close();
                 checkSession (*session, problems, during);
-                // The toolkit finishes a close it put off on its next rounds: the editor opens again.
-                openAndDraw (*session, problems, during + ", the editor opened again", popup.isModal);
+                openAndDraw (*session, problems, during + ", the editor opened again");
                 session->pumpFor (deferredWorkMs (600));
-
-                if (popup.isModal)
-                    forgetErrorsOnGoneWindows (during);
 
                 checkSession (*session, problems, during + ", the editor opened again");
             }

@@ -132,4 +132,14 @@ bool toggleOpenGl (EditorSession& session, double scale)
 {
     return openOptionsMenu (session, scale) && pressRepeatedly (session, "Down", openGlItem) && chooseHighlighted (session, scale, "\"Draw with OpenGL\"");
 }
+bool loadNextPreset (EditorSession& session)
+{
+    const auto nameArea = [&session]
+    { return session.capture().crop (presetNameX, presetNameY, presetNameWidth, presetNameHeight); };
+    const auto before = nameArea();
+
+    return session.click (nextPresetX, nextPresetY) &&
+           session.waitFor ("the top bar to show the preset's name after a click on \"next\"", [&]
+                            { return nameArea().countDifferentPixels (before, 8) > 20; });
+}
 } // namespace PanelActions

@@ -34,9 +34,15 @@ bool chooseBrightness (EditorSession& session, double scale, int choice);
     Returns once the menu is gone from the window. */
 bool toggleOpenGl (EditorSession& session, double scale);
 
+/** A click on "next", which loads the first preset on disk, and the loop run until the top bar
+    shows its name, up to waitDeadlineMs (the delete button asks about a loaded preset only). */
+bool loadNextPreset (EditorSession& session);
+
 /** The Input knob's centre: a right click opens its menu, a shift click its value entry. */
 constexpr int inputKnobX = 58, inputKnobY = 100;
 /** The top bar's next-preset and delete-preset buttons. */
 constexpr int nextPresetX = 157, nextPresetY = 30;
 constexpr int deletePresetX = 325, deletePresetY = 22;
+/** The top bar's preset name. */
+constexpr int presetNameX = 168, presetNameY = 10, presetNameWidth = 112, presetNameHeight = 25;
 } // namespace PanelActions
