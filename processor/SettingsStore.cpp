@@ -50,6 +50,13 @@ std::unique_ptr<juce::XmlElement> withSortedAttributes (juce::XmlElement& source
 
     return sorted;
 }
+
+/** path below folder, or empty when there is no folder (no usable data home): an empty
+    path names no file, so nothing is read, created or written for it. */
+juce::String below (const juce::String& folder, const juce::String& path)
+{
+    return folder.isEmpty() ? juce::String() : folder + path;
+}
 } // namespace
 
 SettingsStore::SettingsStore (const juce::String& product, const juce::String& maker)
@@ -65,47 +72,47 @@ juce::String SettingsStore::dataFolder() const
 
 juce::String SettingsStore::presetsFolder() const
 {
-    return DataFolders::ensureFolder (dataFolder() + keys::presetsSubPath + productName);
+    return DataFolders::ensureFolder (below (dataFolder(), keys::presetsSubPath + productName));
 }
 
 juce::String SettingsStore::samplesFolder() const
 {
-    return dataFolder() + keys::samplesSubPath + productName;
+    return below (dataFolder(), keys::samplesSubPath + productName);
 }
 
 juce::String SettingsStore::settingsFolder() const
 {
-    return DataFolders::ensureFolder (dataFolder() + keys::settingsFolder);
+    return DataFolders::ensureFolder (below (dataFolder(), keys::settingsFolder));
 }
 
 juce::String SettingsStore::languagesFolder (bool makerWide) const
 {
-    return DataFolders::ensureFolder (dataFolder() + keys::languagesFolder + (makerWide ? juce::String() : productName));
+    return DataFolders::ensureFolder (below (dataFolder(), keys::languagesFolder + (makerWide ? juce::String() : productName)));
 }
 
 juce::String SettingsStore::tempFolder() const
 {
-    return DataFolders::ensureFolder (dataFolder() + keys::tempFolder);
+    return DataFolders::ensureFolder (below (dataFolder(), keys::tempFolder));
 }
 
 juce::String SettingsStore::newsFolder() const
 {
-    return DataFolders::ensureFolder (tempFolder() + keys::newsFolder);
+    return DataFolders::ensureFolder (below (tempFolder(), keys::newsFolder));
 }
 
 juce::String SettingsStore::productSettingsFile() const
 {
-    return settingsFolder() + "/" + productName + keys::settingsExtension;
+    return below (settingsFolder(), "/" + productName + keys::settingsExtension);
 }
 
 juce::String SettingsStore::globalSettingsFile() const
 {
-    return settingsFolder() + "/" + makerName + keys::settingsExtension;
+    return below (settingsFolder(), "/" + makerName + keys::settingsExtension);
 }
 
 juce::String SettingsStore::newsFile() const
 {
-    return newsFolder() + "/" + productName + keys::newsExtension;
+    return below (newsFolder(), "/" + productName + keys::newsExtension);
 }
 
 SettingsStore::Document SettingsStore::productDocument()

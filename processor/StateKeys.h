@@ -45,7 +45,6 @@ constexpr const char* settingsFolder = "/Settings";
 constexpr const char* languagesFolder = "/Languages/";
 constexpr const char* tempFolder = "/Temp";
 constexpr const char* newsFolder = "/News";
-constexpr const char* localShare = "/.local/share/";
 
 constexpr const char* settingsExtension = ".zbs";
 constexpr const char* newsExtension = ".zbn";
