@@ -145,6 +145,9 @@ TEST (HostileHome, TheEditorOpensAndTheAudioRunsWhenHomeOrThePasswdHomeIsNotUtf8
                 setenv (proxy, "http://127.0.0.1:9", 1);
             unsetenv ("no_proxy");
             unsetenv ("NO_PROXY");
+            // JUCE asks the desktop's gsettings for the theme; with its dconf store it would make
+            // a cache below HOME itself, which is the desktop's doing, not the plug-in's.
+            setenv ("GSETTINGS_BACKEND", "memory", 1);
             setenv (childVariable, "1", 1);
 
             if (chdir (work.c_str()) == 0)
@@ -166,8 +169,10 @@ TEST (HostileHome, TheEditorOpensAndTheAudioRunsWhenHomeOrThePasswdHomeIsNotUtf8
         const auto dataPath = (passwdHome / ".local/share/Zembrot").string();
 
         for (const auto& path : treeBelow (root))
+        {
             if (before.count (path) == 0)
                 EXPECT_TRUE (c.hasDataFolder && path.string().rfind (dataPath, 0) == 0) << "created: " << path;
+        }
 
         EXPECT_TRUE (fs::is_empty (home)) << "nothing below the HOME that was passed over";
         EXPECT_EQ (fs::is_regular_file (passwdHome / ".local/share/Zembrot/Settings/Quavel.zbs"), c.hasDataFolder);
