@@ -127,6 +127,15 @@ SettingsStore::Document SettingsStore::globalDocument()
 
 juce::XmlElement* SettingsStore::load (Document document, bool sortAttributes)
 {
+    // Without a data folder there is no file to reread: the settings live in memory only.
+    if (document.path.isEmpty())
+    {
+        if (document.element == nullptr)
+            document.element = std::make_unique<juce::XmlElement> (document.rootName);
+
+        return document.element.get();
+    }
+
     const juce::File file (document.path);
 
     if (!file.exists())

@@ -225,7 +225,9 @@ TEST_F (DataFolderRules, AHomeThatIsRelativeMissingOrNotUtf8IsPassedOverAndWitho
             if (before.count (path) == 0)
             {
                 EXPECT_FALSE (c.expected.empty()) << "created without a home: " << path;
-                EXPECT_EQ (path.string().rfind (c.expected.string(), 0), 0u) << "created outside the data folder: " << path;
+                // The data folder and the folders on the way to it, nothing else.
+                const auto isOnTheWay = c.expected.string().rfind (path.string(), 0) == 0 || path.string().rfind (c.expected.string(), 0) == 0;
+                EXPECT_TRUE (isOnTheWay) << "created outside the data folder: " << path;
             }
         }
 
