@@ -230,6 +230,7 @@ bool DesktopTrash::moveToTrash (const juce::File& file)
 
     if (trash == juce::File())
         return false;
+
     const auto files = trash.getChildFile ("files");
     const auto info = trash.getChildFile ("info");
 
