@@ -5,17 +5,19 @@
 /**
     Where the maker's per-user data folder lives, and how its folders come into being.
 
-    The data folder is $XDG_DATA_HOME/<maker> when XDG_DATA_HOME holds an absolute path,
-    otherwise $HOME/.local/share/<maker> when HOME holds an absolute path, otherwise the
-    same below the home folder of the user's passwd entry. Relative values are ignored, as
-    the XDG base-directory rules ask. The environment is read on every call.
+    The data folder is <maker> below CheckedEnvironment::dataHome(): $XDG_DATA_HOME when that
+    is an absolute path, else .local/share below the checked home folder (HOME, else the
+    user's passwd entry). Relative values and values that are not strict UTF-8 count as
+    unset. With neither there is no data folder (an empty path), and nothing is created.
+    The environment is read on every call.
 
     Message thread, or any thread that only asks for paths (no shared state).
 */
 class DataFolders
 {
 public:
-    /** The data-folder path for makerName, without touching the disk. */
+    /** The data-folder path for makerName, without touching the disk; empty when there is
+        no usable data home. */
     static juce::String resolveDataFolderPath (const juce::String& makerName);
 
     /** The data folder for makerName, created (see ensureFolder). */
@@ -27,7 +29,4 @@ public:
 
     /** path, or the target of the symbolic link at path. Creates nothing. */
     static juce::String resolveLink (const juce::String& path);
-
-    /** The home folder: HOME when it is absolute, else the passwd entry's, else empty. */
-    static juce::String homeFolder();
 };

@@ -1,11 +1,11 @@
 #include "DesktopSaveDialog.h"
 
+#include "CheckedEnvironment.h"
 #include "Utf8Text.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,16 +37,16 @@ constexpr size_t readPieceBytes = 16384;
 constexpr int maxPiecesPerPoll = 16;
 
 /** The full path of an executable program in the first absolute folder of PATH that holds one,
-    or empty. PATH's bytes are joined and tested as they are; only a path that is strict UTF-8
-    becomes text. Relative entries (the working folder) are not searched. */
+    or empty. PATH counts only as strict UTF-8 (CheckedEnvironment). Relative entries (the
+    working folder) are not searched. */
 juce::String findOnPath (const char* program)
 {
-    const char* path = std::getenv ("PATH");
+    const auto path = CheckedEnvironment::text ("PATH");
 
-    if (path == nullptr)
+    if (path.isEmpty())
         return {};
 
-    const std::string folders (path);
+    const auto folders = path.toStdString();
     size_t start = 0;
 
     while (start <= folders.size())
@@ -76,8 +76,7 @@ juce::String findOnPath (const char* program)
 
 bool isKdeSession()
 {
-    const char* value = std::getenv ("KDE_FULL_SESSION");
-    return value != nullptr && strcasecmp (value, "true") == 0;
+    return CheckedEnvironment::text ("KDE_FULL_SESSION").equalsIgnoreCase ("true");
 }
 
 /** The dialog program to run as its argument list, or none when neither is installed. */

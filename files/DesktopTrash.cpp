@@ -1,5 +1,6 @@
 #include "DesktopTrash.h"
 
+#include "CheckedEnvironment.h"
 #include "RegularFile.h"
 
 #include <cerrno>
@@ -225,12 +226,9 @@ Claim moveWithoutReplacing (const juce::String& fromPath, const juce::String& to
 
 juce::File DesktopTrash::getTrashFolder()
 {
-    const auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
-
-    if (juce::File::isAbsolutePath (dataHome))
-        return juce::File (dataHome).getChildFile ("Trash");
-
-    return juce::File ("~/.local/share/Trash");
+    // XDG_DATA_HOME, else .local/share below the home, each checked; with neither, no trash.
+    const auto dataHome = CheckedEnvironment::dataHome();
+    return dataHome.isNotEmpty() ? juce::File (dataHome + "/Trash") : juce::File();
 }
 
 bool DesktopTrash::moveToTrash (const juce::File& file)
@@ -245,6 +243,10 @@ bool DesktopTrash::moveToTrashSyncingWith (const juce::File& file, const SyncFun
         return false;
 
     const auto trash = getTrashFolder();
+
+    if (trash == juce::File())
+        return false;
+
     const auto files = trash.getChildFile ("files");
     const auto info = trash.getChildFile ("info");
 

@@ -6,7 +6,8 @@
 
 /**
     Moves files to the desktop's trash as file managers do: into "Trash/files" of the user's
-    data folder ($XDG_DATA_HOME, or ~/.local/share when that is unset or not absolute), with a
+    data folder (CheckedEnvironment::dataHome(): $XDG_DATA_HOME, or .local/share below the
+    home folder, each checked), with a
     "Trash/info" record of where the file came from and when, so that it can be restored. The
     folders are created with mode 0700 when missing. A file is never deleted instead, and
     nothing in the trash is ever replaced: each move takes a name that no other record or file
@@ -16,7 +17,8 @@
 class DesktopTrash
 {
 public:
-    /** The trash folder ("…/Trash"). */
+    /** The trash folder: "Trash" below CheckedEnvironment::dataHome(), or an empty File when
+        there is no usable data home (nothing can be moved then). */
     static juce::File getTrashFolder();
 
     /** True once file is in the trash; false (the file kept where it was, no record left) when

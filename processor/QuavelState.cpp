@@ -216,9 +216,11 @@ bool Quavel::loadPresetFile (const juce::String& fullPath)
 
 void Quavel::loadDefaultPreset()
 {
-    const juce::File initPreset (settings.presetsFolder() + "/" + StateKeys::initPresetFile);
+    // Without a data folder (no usable home) there is no Init preset, not one at "/Init.zbp".
+    const auto presetsFolder = settings.presetsFolder();
+    const juce::File initPreset (presetsFolder.isEmpty() ? juce::String() : presetsFolder + "/" + StateKeys::initPresetFile);
 
-    if (initPreset.existsAsFile() && loadPresetFile (initPreset.getFullPathName()))
+    if (presetsFolder.isNotEmpty() && initPreset.existsAsFile() && loadPresetFile (initPreset.getFullPathName()))
     {
         // From now on "default" means the Init preset's value.
         for (auto* parameter : getParameters())

@@ -262,7 +262,10 @@ void QuavelPluginWindow::savePreset()
 {
     const juce::File presetsFolder (settings.presetsFolder());
     const auto saveFolder = presetsFolder.getChildFile (TopBarTexts::saveFolderName);
-    saveFolder.createDirectory();
+
+    // Without a data folder (no usable home) the empty path's child would be "/User".
+    if (presetsFolder != juce::File())
+        saveFolder.createDirectory();
 
     // With nothing selected the dialog opens in the presets folder; a preset of a folder the
     // user should not overwrite is offered as a copy in the save folder.
@@ -340,6 +343,13 @@ void QuavelPluginWindow::saveUnderEnteredName (const juce::File& folder, const j
     if (!FolderReader::isUsableName (typedName) || !FolderReader::isUsableName (fileName) || stem.trim().isEmpty())
     {
         showErrorBox (TopBarTexts::saveErrorTitle, TopBarTexts::unusableNameText);
+        return;
+    }
+
+    // No folder to save in (no data folder and no preset selected): nothing is written at "/".
+    if (folder == juce::File())
+    {
+        showErrorBox (TopBarTexts::saveErrorTitle, TopBarTexts::noFolderText);
         return;
     }
 

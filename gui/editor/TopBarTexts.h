@@ -36,6 +36,7 @@ constexpr const char* unusableReplyText = "The save dialog gave a name that is n
 // Saving without a desktop dialog: the preset's name is asked for.
 constexpr const char* enterNameMessage = "Name of the new preset:";
 constexpr const char* saveButtonText = "Save";
+constexpr const char* noFolderText = "There is no presets folder: the home folder is not set or cannot be used.";
 constexpr const char* unusableNameText = "A preset name must not be empty, \".\" or \"..\", hold a \"/\" or a control character, or be too long.";
 
 constexpr const char* loadErrorTitle = "The preset could not be loaded";

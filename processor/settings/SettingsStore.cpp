@@ -51,6 +51,13 @@ std::unique_ptr<juce::XmlElement> withSortedAttributes (juce::XmlElement& source
 
     return sorted;
 }
+
+/** path below folder, or empty when there is no folder (no usable data home): an empty
+    path names no file, so nothing is read, created or written for it. */
+juce::String below (const juce::String& folder, const juce::String& path)
+{
+    return folder.isEmpty() ? juce::String() : folder + path;
+}
 } // namespace
 
 SettingsStore::SettingsStore (const juce::String& product, const juce::String& maker)
@@ -66,47 +73,47 @@ juce::String SettingsStore::dataFolder() const
 
 juce::String SettingsStore::presetsFolder() const
 {
-    return DataFolders::ensureFolder (dataFolder() + keys::presetsSubPath + productName);
+    return DataFolders::ensureFolder (below (dataFolder(), keys::presetsSubPath + productName));
 }
 
 juce::String SettingsStore::samplesFolder() const
 {
-    return dataFolder() + keys::samplesSubPath + productName;
+    return below (dataFolder(), keys::samplesSubPath + productName);
 }
 
 juce::String SettingsStore::settingsFolder() const
 {
-    return DataFolders::ensureFolder (dataFolder() + keys::settingsFolder);
+    return DataFolders::ensureFolder (below (dataFolder(), keys::settingsFolder));
 }
 
 juce::String SettingsStore::languagesFolder (bool makerWide) const
 {
-    return DataFolders::ensureFolder (dataFolder() + keys::languagesFolder + (makerWide ? juce::String() : productName));
+    return DataFolders::ensureFolder (below (dataFolder(), keys::languagesFolder + (makerWide ? juce::String() : productName)));
 }
 
 juce::String SettingsStore::tempFolder() const
 {
-    return DataFolders::ensureFolder (dataFolder() + keys::tempFolder);
+    return DataFolders::ensureFolder (below (dataFolder(), keys::tempFolder));
 }
 
 juce::String SettingsStore::newsFolder() const
 {
-    return DataFolders::ensureFolder (tempFolder() + keys::newsFolder);
+    return DataFolders::ensureFolder (below (tempFolder(), keys::newsFolder));
 }
 
 juce::String SettingsStore::productSettingsFile() const
 {
-    return settingsFolder() + "/" + productName + keys::settingsExtension;
+    return below (settingsFolder(), "/" + productName + keys::settingsExtension);
 }
 
 juce::String SettingsStore::globalSettingsFile() const
 {
-    return settingsFolder() + "/" + makerName + keys::settingsExtension;
+    return below (settingsFolder(), "/" + makerName + keys::settingsExtension);
 }
 
 juce::String SettingsStore::newsFile() const
 {
-    return newsFolder() + "/" + productName + keys::newsExtension;
+    return below (newsFolder(), "/" + productName + keys::newsExtension);
 }
 
 SettingsStore::Document SettingsStore::productDocument()
@@ -121,6 +128,15 @@ SettingsStore::Document SettingsStore::globalDocument()
 
 juce::XmlElement* SettingsStore::load (Document document, bool sortAttributes)
 {
+    // Without a data folder there is no file to reread: the settings live in memory only.
+    if (document.path.isEmpty())
+    {
+        if (document.element == nullptr)
+            document.element = std::make_unique<juce::XmlElement> (document.rootName);
+
+        return document.element.get();
+    }
+
     const juce::File file (document.path);
     RegularFile::createEmpty (file);
 

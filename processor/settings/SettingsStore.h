@@ -17,6 +17,9 @@
     plug-ins or the user stored there is lost. Only a regular file is read or replaced: a
     pipe or a device at a settings path reads as unreadable and is left alone.
 
+    Without a data folder (no usable home: every path is empty) nothing is read or written,
+    and the documents keep what was set in memory for the store's life.
+
     Message thread. The path functions only read the two names and create folders, so any
     thread may call them.
 */

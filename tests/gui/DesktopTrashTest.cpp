@@ -1,5 +1,6 @@
 #include "DesktopTrash.h"
 #include "ScopedEnvironment.h"
+#include "ScopedPasswd.h"
 #include "TempDataFolder.h"
 
 #include <gtest/gtest.h>
@@ -341,4 +342,49 @@ TEST (DesktopTrashMove, ACopyToAnotherFileSystemThatCannotBeSyncedKeepsTheOrigin
         EXPECT_EQ (trashFiles().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
         EXPECT_EQ (trashInfo().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     }
+}
+
+TEST (DesktopTrashMove, AnXdgDataHomeThatIsNotUtf8OrRelativeLeavesTheTrashBelowTheCheckedHome)
+{
+    TempDataFolder folder;
+    const juce::File root (folder.get().string());
+    const auto home = root.getChildFile ("home");
+    ASSERT_TRUE (home.createDirectory().wasOk());
+    const ScopedEnvironment homeVariable ("HOME", home.getFullPathName().toRawUTF8());
+    const auto latin1 = folder.get().string() + "/Voil\xe0";
+
+    for (const auto* dataHome : {latin1.c_str(), "relative/share"})
+    {
+        SCOPED_TRACE (dataHome);
+        const ScopedEnvironment dataHomeVariable ("XDG_DATA_HOME", dataHome);
+        const auto file = makeFile (root.getChildFile ("Presets/Take.zbp"), "take");
+
+        ASSERT_TRUE (DesktopTrash::moveToTrash (file));
+        EXPECT_FALSE (file.exists());
+        const auto trashed = home.getChildFile (".local/share/Trash/files/Take.zbp");
+        EXPECT_EQ (trashed.loadFileAsString(), "take");
+        EXPECT_TRUE (trashed.deleteFile());
+        EXPECT_TRUE (home.getChildFile (".local/share/Trash/info/Take.zbp.trashinfo").deleteFile());
+    }
+}
+
+TEST (DesktopTrashMove, WithoutAUsableHomeNothingIsMovedOrCreated)
+{
+    TempDataFolder folder;
+    const auto root = folder.get();
+    const ScopedPasswd passwd (root / "passwd", ScopedPasswd::lineForThisUser ((root / "gone").string()));
+
+    if (!passwd.isActive())
+        GTEST_SKIP() << passwd.why();
+
+    const ScopedEnvironment dataHomeVariable ("XDG_DATA_HOME", nullptr);
+    const ScopedEnvironment homeVariable ("HOME", "relhome");
+    const auto file = makeFile (juce::File (root.string()).getChildFile ("Presets/Take.zbp"), "take");
+
+    EXPECT_EQ (DesktopTrash::getTrashFolder(), juce::File());
+    EXPECT_FALSE (DesktopTrash::moveToTrash (file));
+    EXPECT_EQ (file.loadFileAsString(), "take");
+    EXPECT_FALSE (std::filesystem::exists (root / "gone"));
+    EXPECT_FALSE (std::filesystem::exists ("relhome"));
+    EXPECT_FALSE (std::filesystem::exists ("/files")) << "nothing below the empty path";
 }
