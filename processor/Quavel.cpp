@@ -13,8 +13,23 @@ constexpr const char* initialPresetName = "Default";
 constexpr double parameterRampSeconds = 0.01;
 constexpr double stateFadeSeconds = 0.15;
 
-// The instance whose latency publisher is telling JUCE a new latency right now (message thread).
-std::atomic<Quavel*> publishingInstance{nullptr};
+/** The instance telling JUCE a new latency on this thread right now, and whether the first
+    updater triggered since has been noted: JUCE's VST2 client triggers its host notifier first.
+    Per thread, so that a host-driven prepare on the host's thread and another instance's
+    publisher on the message thread never see each other's. */
+struct LatencyNotice
+{
+    Quavel* instance = nullptr;
+    bool isNoted = false;
+};
+thread_local LatencyNotice latencyNotice;
+
+/** Marks this thread as telling JUCE the latency of one instance for its lifetime. */
+struct ScopedLatencyNotice
+{
+    explicit ScopedLatencyNotice (Quavel& instance) noexcept { latencyNotice = {&instance, false}; }
+    ~ScopedLatencyNotice() { latencyNotice = {}; }
+};
 
 int roundToEven (float x) noexcept
 {
@@ -67,10 +82,13 @@ Quavel::~Quavel()
 
 void Quavel::noteTriggeredUpdater (juce::AsyncUpdater& updater) noexcept
 {
-    auto* instance = publishingInstance.load (std::memory_order_acquire);
+    auto& notice = latencyNotice;
 
-    if (instance != nullptr && juce::MessageManager::existsAndIsCurrentThread())
-        instance->latencyPublisher.hostNotifier.store (&updater);
+    if (notice.instance == nullptr || notice.isNoted)
+        return;
+
+    notice.isNoted = true;
+    notice.instance->latencyPublisher.hostNotifier.store (&updater);
 }
 
 void Quavel::buildOversamplers (Oversamplers& set)
@@ -298,9 +316,8 @@ void Quavel::LatencyPublisher::timerCallback()
 
     if (newLatency != owner.getLatencySamples())
     {
-        publishingInstance.store (&owner, std::memory_order_release);
+        const ScopedLatencyNotice notice (owner);
         owner.setLatencySamples (newLatency);
-        publishingInstance.store (nullptr, std::memory_order_release);
     }
 }
 
@@ -312,6 +329,7 @@ void Quavel::reportLatency (bool isHostPrepare) noexcept
     {
         const juce::ScopedLock lock (latencyLock);
         latencyPublisher.latency.store (total);
+        const ScopedLatencyNotice notice (*this);
         setLatencySamples (total);
     }
     else

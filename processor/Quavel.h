@@ -38,9 +38,10 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    /** The plug-in's entry calls this for every juce::AsyncUpdater that code outside JUCE's
-        event module triggers; it keeps the one that JUCE's VST2 client triggers while this
-        processor tells it a new latency (see the destructor). Any thread; lock-free. */
+    /** The plug-in's entry calls this for every juce::AsyncUpdater triggered from outside JUCE's
+        event module. While this processor tells JUCE a new latency on the calling thread (its
+        publisher's timer, or the host-driven prepare), it keeps the first updater triggered:
+        the VST2 client's host notifier, which the destructor cancels. Any thread; lock-free. */
     static void noteTriggeredUpdater (juce::AsyncUpdater& updater) noexcept;
 
     /** Turns the parameter values into DSP targets. Audio thread, or the preparing thread. */
@@ -178,8 +179,9 @@ private:
 
         Quavel& owner;
         std::atomic<int> latency{0};
-        // The VST2 client's host notifier, once this publisher has made it post: written on the
-        // message thread, read by the destructor while it holds the message-manager lock.
+        // The VST2 client's host notifier, once a latency change has made it post: written by the
+        // publisher's timer or the host-driven prepare, read by the destructor while it holds the
+        // message-manager lock.
         std::atomic<juce::AsyncUpdater*> hostNotifier{nullptr};
     };
     // Host-driven prepare and the publisher's timer both tell JUCE the latency; never the audio thread.

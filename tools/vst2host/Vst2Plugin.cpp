@@ -71,6 +71,11 @@ intptr_t copyHostName (void* ptr)
 
 std::unique_ptr<Vst2Plugin> Vst2Plugin::load (const std::string& soPath, std::string& error)
 {
+    return loadThrough (soPath, nullptr, error);
+}
+
+std::unique_ptr<Vst2Plugin> Vst2Plugin::loadThrough (const std::string& soPath, const char* entryName, std::string& error)
+{
     void* handle = dlopen (soPath.c_str(), RTLD_NOW | RTLD_LOCAL);
 
     if (handle == nullptr)
@@ -83,14 +88,14 @@ std::unique_ptr<Vst2Plugin> Vst2Plugin::load (const std::string& soPath, std::st
     std::unique_ptr<Vst2Plugin> plugin (new Vst2Plugin());
     plugin->libraryHandle = handle;
 
-    auto entry = reinterpret_cast<EntryPoint> (dlsym (handle, "VSTPluginMain"));
+    auto entry = reinterpret_cast<EntryPoint> (dlsym (handle, entryName != nullptr ? entryName : "VSTPluginMain"));
 
-    if (entry == nullptr)
+    if (entry == nullptr && entryName == nullptr)
         entry = reinterpret_cast<EntryPoint> (dlsym (handle, "main"));
 
     if (entry == nullptr)
     {
-        error = "no VSTPluginMain or main in " + soPath;
+        error = std::string ("no ") + (entryName != nullptr ? entryName : "VSTPluginMain or main") + " in " + soPath;
         return nullptr;
     }
 
@@ -407,6 +412,34 @@ intptr_t Vst2Plugin::dispatch (int opcode, int index, intptr_t value, void* ptr,
         return 0;
 
     return effect->dispatcher (effect, opcode, index, value, ptr, opt);
+}
+
+intptr_t Vst2Plugin::dispatchRaw (int opcode, int index, intptr_t value, void* ptr, float opt) const
+{
+    return dispatch (opcode, index, value, ptr, opt);
+}
+
+void Vst2Plugin::processReplacingRaw (float** inputs, float** outputs, int numSamples)
+{
+    if (effect != nullptr && effect->processReplacing != nullptr)
+        effect->processReplacing (effect, inputs, outputs, numSamples);
+}
+
+void Vst2Plugin::processDoubleReplacingRaw (double** inputs, double** outputs, int numSamples)
+{
+    if (effect != nullptr && effect->processDoubleReplacing != nullptr)
+        effect->processDoubleReplacing (effect, inputs, outputs, numSamples);
+}
+
+void Vst2Plugin::setParameterRaw (int index, float value)
+{
+    if (effect != nullptr && effect->setParameter != nullptr)
+        effect->setParameter (effect, index, value);
+}
+
+float Vst2Plugin::getParameterRaw (int index) const
+{
+    return effect != nullptr && effect->getParameter != nullptr ? effect->getParameter (effect, index) : 0.0f;
 }
 
 std::string Vst2Plugin::dispatchString (int opcode, int index) const

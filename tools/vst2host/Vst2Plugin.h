@@ -27,6 +27,8 @@ public:
     /** dlopens soPath, calls its entry point with this host's callback and checks the magic.
         Returns nullptr and fills error when anything fails. */
     static std::unique_ptr<Vst2Plugin> load (const std::string& soPath, std::string& error);
+    /** load() through the entry point of that name only ("VSTPluginMain" or "main"). */
+    static std::unique_ptr<Vst2Plugin> loadThrough (const std::string& soPath, const char* entryName, std::string& error);
 
     ~Vst2Plugin();
 
@@ -101,6 +103,15 @@ public:
     void openEditor (unsigned long windowId);
     void idleEditor();
     void closeEditor();
+
+    /** The plug-in's dispatcher, processReplacing, processDoubleReplacing, setParameter and
+        getParameter as they are, with whatever arguments (NULL pointers, negative counts, indices
+        out of range): for checks of calls outside the VST2 rules. Nothing is checked or tracked. */
+    intptr_t dispatchRaw (int opcode, int index, intptr_t value, void* ptr, float opt) const;
+    void processReplacingRaw (float** inputs, float** outputs, int numSamples);
+    void processDoubleReplacingRaw (double** inputs, double** outputs, int numSamples);
+    void setParameterRaw (int index, float value);
+    float getParameterRaw (int index) const;
 
     /** Sees the plug-in's callbacks before this host answers them (an editor session hooks in here). */
     class CallbackHook
