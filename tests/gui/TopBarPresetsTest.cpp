@@ -742,7 +742,7 @@ TEST_F (TopBarNameEntry, ANameThatAnotherInstanceTakesWhileThePresetIsWrittenIsA
              press (window().savePresetButton);
              auto* box = waitForNameBox();
              ASSERT_NE (box, nullptr);
-             box->getTextEditor (tavrin::Dialogs::textFieldName)->setText ("Twin", false);
+             box->getTextField()->setText ("Twin", false);
              pressBoxButton (*box, TopBarTexts::saveButtonText);
          }},
         {"the save dialog's answer without the extension", [&]
