@@ -14,7 +14,7 @@ objdump=${OBJDUMP:-objdump}
 
 "$objdump" -d --no-show-raw-insn "$so" | awk '
     /^[0-9a-f]+ <.*>:$/ { caller = $2; sub(/^</, "", caller); sub(/>:$/, "", caller); next }
-    /(call|jmp)[a-z]* .*<(getenv|secure_getenv|getpwuid|getpwnam|getpwuid_r|getpwnam_r)@plt>/ {
+    /(call|jmp)[a-z]*[ \t].*<(getenv|secure_getenv|getpwuid|getpwnam|getpwuid_r|getpwnam_r)@plt>/ {
         callee = $NF; sub(/^</, "", callee); sub(/@plt>$/, "", callee)
         printf "%s -> %s\n", caller, callee
         if (caller == "__wrap_" callee) wrapped[callee] = 1; else bypass++
