@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <random>
 
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
@@ -126,6 +128,41 @@ bool RegularFile::createEmpty (const juce::File& file)
 
     const Descriptor descriptor{::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644)};
     return descriptor.fd >= 0;
+}
+
+juce::File RegularFile::createTemporaryBeside (const juce::File& target)
+{
+    if (target == juce::File())
+        return {};
+
+    constexpr const char* ending = ".tmp";
+    constexpr int randomDigits = 16;
+    constexpr int maxAttempts = 8;
+    // The longest name Linux file systems take, in bytes: ".", the name, ".", the digits, the ending.
+    constexpr size_t maxNameBytes = 255;
+    constexpr size_t roomForTheName = maxNameBytes - 2 - (size_t) randomDigits - 4;
+
+    auto name = target.getFileName();
+
+    while (name.getNumBytesAsUTF8() > roomForTheName)
+        name = name.dropLastCharacters (1);
+
+    std::random_device source;
+
+    for (int attempt = 0; attempt < maxAttempts; ++attempt)
+    {
+        const auto random = ((std::uint64_t) source() << 32) ^ (std::uint64_t) source();
+        const auto digits = juce::String::toHexString ((juce::int64) random).paddedLeft ('0', randomDigits);
+        const auto temporary = target.getSiblingFile ("." + name + "." + digits + ending);
+
+        if (createEmpty (temporary))
+            return temporary;
+
+        if (errno != EEXIST)
+            return {};
+    }
+
+    return {};
 }
 
 int RegularFile::renameWithoutReplacing (const char* fromPath, const char* toPath)

@@ -43,6 +43,14 @@ public:
         even one that leads nowhere, is never followed. True when the file was created. */
     static bool createEmpty (const juce::File& file);
 
+    /** Creates an empty file beside target (and its folder) for a new version of target to be
+        written into before it takes target's name. Its name is hidden and does not end as
+        target's does (".<target's name>.<random>.tmp", the target's name shortened to fit), so
+        that a listing that looks for files like target passes over one that a write cut short
+        left behind. A link is never followed. Returns the file, or an empty File when none
+        could be created. */
+    static juce::File createTemporaryBeside (const juce::File& target);
+
     /** Renames fromPath to toPath only while nothing (not even a link that leads nowhere) has
         that name, in one step (renameat2 with RENAME_NOREPLACE). Returns 0, or -1 with errno
         set as rename(2) sets it: EEXIST when the name is taken, EINVAL or ENOSYS where the

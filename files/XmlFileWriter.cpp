@@ -70,11 +70,14 @@ XmlFileWriter::Outcome XmlFileWriter::write (const juce::XmlElement& xml, const 
     juce::MemoryOutputStream text;
     xml.writeTo (text, {});
 
-    juce::TemporaryFile temporary (target);
+    // Made here so that the stream opens no link in its place; a hidden name without the
+    // target's extension, so that no listing of presets or settings ever takes it for one.
+    const auto temporaryFile = RegularFile::createTemporaryBeside (target);
 
-    // Made here so that the stream opens no link in its place.
-    if (!RegularFile::createEmpty (temporary.getFile()))
+    if (temporaryFile == juce::File())
         return Outcome::failed;
+
+    juce::TemporaryFile temporary (target, temporaryFile);
 
     {
         juce::FileOutputStream out (temporary.getFile());

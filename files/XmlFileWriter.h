@@ -8,7 +8,8 @@
     Writes an XML document to a file so that the file at that path is either the complete new
     document or what stood there before, never a truncated mix.
 
-    The text goes into a temporary file next to the target, is read back and compared byte
+    The text goes into a temporary file next to the target (hidden, and without the target's
+    extension: RegularFile::createTemporaryBeside), is read back and compared byte
     for byte (a short write, as a full disk or a file-size limit gives, is caught here, where
     juce::XmlElement::writeTo would move the truncated file into place), and only then
     takes the target's name. Missing parent folders are created. A target that is there but is

@@ -705,11 +705,14 @@ bool PluginNotifications::replaceCache (const juce::String& replyText)
     if (!RegularFile::mayReplace (target))
         return false;
 
-    const juce::TemporaryFile temporary (target);
+    // Made here so that the stream opens no link in its place, under a hidden name that no
+    // reader of the cache folder takes for a cache.
+    const auto temporaryFile = RegularFile::createTemporaryBeside (target);
 
-    // Made here so that the stream opens no link in its place.
-    if (!RegularFile::createEmpty (temporary.getFile()))
+    if (temporaryFile == juce::File())
         return false;
+
+    const juce::TemporaryFile temporary (target, temporaryFile);
 
     {
         juce::FileOutputStream out (temporary.getFile());

@@ -229,9 +229,11 @@ public:
     std::function<void (const juce::String& title, const juce::String& message, std::function<void()> onConfirm)> confirm =
         [this] (const juce::String& title, const juce::String& message, std::function<void()> onConfirm)
     { keepOpenBox (tavrin::Dialogs::confirm (this, title, message, std::move (onConfirm))); };
-    /** An error message box that returns at once. */
-    std::function<void (const juce::String& title, const juce::String& message)> showErrorBox = [this] (const juce::String& title, const juce::String& message)
-    { keepOpenBox (tavrin::Dialogs::showMessage (this, title, message)); };
+    /** An error message box that returns at once; afterwards, when set, runs once the user has
+        dismissed it, while the window exists. */
+    std::function<void (const juce::String& title, const juce::String& message, std::function<void()> afterwards)> showErrorBox =
+        [this] (const juce::String& title, const juce::String& message, std::function<void()> afterwards)
+    { keepOpenBox (tavrin::Dialogs::showMessage (this, title, message, std::move (afterwards))); };
     /** Moves a file to the desktop's trash; false when it stayed where it was. */
     std::function<bool (const juce::File&)> moveToTrash = DesktopTrash::moveToTrash;
     /** Opens the links and the web page. */
@@ -246,6 +248,8 @@ public:
 private:
     void launchSaveChooser (const juce::File& initialFile, std::function<void (const juce::File&)> onChosen);
     void askForPresetName (const juce::File& initialFile);
+    /** Tells why the desktop's save dialog cannot be used, then asks for the preset's name. */
+    void saveWithoutTheDialog (const juce::File& initialFile, const juce::String& why);
     void saveUnderEnteredName (const juce::File& folder, const juce::String& typedName);
     /** Saves the preset over whatever has the file's name (the user said to replace it). */
     void writePreset (const juce::File& file);

@@ -126,7 +126,7 @@ void QuavelPluginWindow::changeListenerCallback (juce::ChangeBroadcaster* source
     presetBrowser.settleChoice (loaded);
 
     if (!loaded && path.isNotEmpty())
-        showErrorBox (TopBarTexts::loadErrorTitle, TopBarTexts::loadErrorText + path);
+        showErrorBox (TopBarTexts::loadErrorTitle, TopBarTexts::loadErrorText + path, {});
 }
 
 bool QuavelPluginWindow::loadPresetAndRefresh (const juce::String& fullPath)

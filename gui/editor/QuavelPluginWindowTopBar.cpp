@@ -297,16 +297,31 @@ void QuavelPluginWindow::savePreset()
 
 void QuavelPluginWindow::launchSaveChooser (const juce::File& initialFile, std::function<void (const juce::File&)> onChosen)
 {
-    // The dialog is a member: once the window is gone it has ended and calls nothing.
-    const auto isShown = saveDialog.launch (TopBarTexts::saveDialogTitle, initialFile, TopBarTexts::presetFilePattern, [this, onChosen = std::move (onChosen)] (const juce::File& chosen, bool wasReplyUnusable)
+    using Answer = tavrin::DesktopSaveDialog::Answer;
+
+    // The dialog is a member: once the window is gone it has ended and calls nothing. A program
+    // that fails (the host's libraries can break it) is no cancel: the preset can still be saved.
+    const auto isShown = saveDialog.launch (TopBarTexts::saveDialogTitle, initialFile, TopBarTexts::presetFilePattern, [this, initialFile, onChosen = std::move (onChosen)] (const juce::File& chosen, Answer answer)
                                             {
-                                                if (wasReplyUnusable)
-                                                    showErrorBox (TopBarTexts::saveErrorTitle, TopBarTexts::unusableReplyText);
+                                                if (answer == Answer::unusableReply)
+                                                    showErrorBox (TopBarTexts::saveErrorTitle, TopBarTexts::unusableReplyText, {});
+                                                else if (answer == Answer::failed)
+                                                    saveWithoutTheDialog (initialFile, TopBarTexts::saveDialogFailedText);
                                                 else
                                                     onChosen (chosen); });
 
     if (!isShown)
-        askForPresetName (initialFile);
+        saveWithoutTheDialog (initialFile, TopBarTexts::saveDialogNotStartedText);
+}
+
+void QuavelPluginWindow::saveWithoutTheDialog (const juce::File& initialFile, const juce::String& why)
+{
+    // The name box opens once the message is dismissed, so that it is not read under it.
+    juce::Component::SafePointer<QuavelPluginWindow> safeThis (this);
+    showErrorBox (TopBarTexts::saveDialogErrorTitle, why, [safeThis, initialFile]
+                  {
+                      if (auto* window = safeThis.getComponent())
+                          window->askForPresetName (initialFile); });
 }
 
 void QuavelPluginWindow::keepOpenBox (juce::Component::SafePointer<juce::Component> box)
@@ -342,14 +357,14 @@ void QuavelPluginWindow::saveUnderEnteredName (const juce::File& folder, const j
     // The name becomes one file in that folder, never a path, and only as strict UTF-8.
     if (!FolderReader::isUsableName (typedName) || !FolderReader::isUsableName (fileName) || stem.trim().isEmpty())
     {
-        showErrorBox (TopBarTexts::saveErrorTitle, TopBarTexts::unusableNameText);
+        showErrorBox (TopBarTexts::saveErrorTitle, TopBarTexts::unusableNameText, {});
         return;
     }
 
     // No folder to save in (no data folder and no preset selected): nothing is written at "/".
     if (folder == juce::File())
     {
-        showErrorBox (TopBarTexts::saveErrorTitle, TopBarTexts::noFolderText);
+        showErrorBox (TopBarTexts::saveErrorTitle, TopBarTexts::noFolderText, {});
         return;
     }
 
@@ -380,7 +395,7 @@ void QuavelPluginWindow::writePreset (const juce::File& file)
 
     if (result.failed())
     {
-        showErrorBox (TopBarTexts::saveErrorTitle, result.getErrorMessage());
+        showErrorBox (TopBarTexts::saveErrorTitle, result.getErrorMessage(), {});
         return;
     }
 
@@ -403,7 +418,7 @@ void QuavelPluginWindow::writeNewPreset (const juce::File& file, const juce::Str
 
     if (outcome == Quavel::NewPresetSave::failed)
     {
-        showErrorBox (TopBarTexts::saveErrorTitle, StateKeys::saveErrorText);
+        showErrorBox (TopBarTexts::saveErrorTitle, StateKeys::saveErrorText, {});
         return;
     }
 
@@ -429,7 +444,7 @@ void QuavelPluginWindow::deletePreset()
              {
                  if (file.existsAsFile() && !moveToTrash (file))
                  {
-                     showErrorBox (TopBarTexts::deleteErrorTitle, TopBarTexts::deleteErrorText + file.getFullPathName());
+                     showErrorBox (TopBarTexts::deleteErrorTitle, TopBarTexts::deleteErrorText + file.getFullPathName(), {});
                      return;
                  }
 

@@ -33,6 +33,10 @@ constexpr const char* saveErrorTitle = "The preset could not be saved";
 constexpr const char* replaceTitle = "Replace Preset";
 constexpr const char* replaceQuestion = "A preset with this name exists already. Replace ";
 constexpr const char* unusableReplyText = "The save dialog gave a name that is not valid UTF-8 text. Please choose another name.";
+// A desktop dialog that fails: a name is asked for in the editor instead.
+constexpr const char* saveDialogErrorTitle = "The save dialog could not be used";
+constexpr const char* saveDialogFailedText = "The desktop's save dialog ended with an error. Please enter the preset's name here instead.";
+constexpr const char* saveDialogNotStartedText = "The desktop's save dialog could not be started. Please enter the preset's name here instead.";
 // Saving without a desktop dialog: the preset's name is asked for.
 constexpr const char* enterNameMessage = "Name of the new preset:";
 constexpr const char* saveButtonText = "Save";

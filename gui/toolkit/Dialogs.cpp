@@ -24,9 +24,13 @@ juce::Component::SafePointer<juce::Component> Dialogs::confirm (juce::Component*
                          onConfirm(); });
 }
 
-juce::Component::SafePointer<juce::Component> Dialogs::showMessage (juce::Component* parent, const juce::String& title, const juce::String& message)
+juce::Component::SafePointer<juce::Component> Dialogs::showMessage (juce::Component* parent, const juce::String& title, const juce::String& message,
+                                                                    std::function<void()> onDismissed)
 {
-    return show (parent, title, message, {juce::translate ("OK")}, false, {}, nullptr);
+    return show (parent, title, message, {juce::translate ("OK")}, false, {}, [onDismissed = std::move (onDismissed)] (const juce::String&)
+                 {
+                     if (onDismissed)
+                         onDismissed(); });
 }
 
 juce::Component::SafePointer<juce::Component> Dialogs::enterText (juce::Component* parent, const juce::String& title, const juce::String& message,

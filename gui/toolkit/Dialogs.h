@@ -22,8 +22,10 @@ public:
                                                                   std::function<void()> onConfirm);
 
     /** Shows a message with one "OK" key (also the return and escape keys) over parent and
-        returns at once. Returns the box, as confirm does. */
-    static juce::Component::SafePointer<juce::Component> showMessage (juce::Component* parent, const juce::String& title, const juce::String& message);
+        returns at once. The key calls onDismissed, when set, once, but only while parent still
+        exists; closing the box calls nothing. Returns the box, as confirm does. */
+    static juce::Component::SafePointer<juce::Component> showMessage (juce::Component* parent, const juce::String& title, const juce::String& message,
+                                                                      std::function<void()> onDismissed = nullptr);
 
     /**
         Shows a box over parent with a message, one line of text to edit, starting as initialText,

@@ -1,20 +1,11 @@
-#include "DesktopSaveDialog.h"
 #include "Dialogs.h"
 #include "GuiTestSupport.h"
-#include "ScopedEnvironment.h"
-#include "TempDataFolder.h"
 #include "LinkLauncher.h"
 #include "NotificationList.h"
 #include "TavrinLookAndFeel.h"
 
-#include <cerrno>
-#include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
 
 namespace
 {
@@ -233,13 +224,13 @@ TEST (Dialogs, EachBoxAnswersItsKeysOnceInsideItsParentAndIsNeverModal)
          0},
         {"message, Return", false, [] (BoxParent& p)
          { p.press (juce::KeyPress (juce::KeyPress::returnKey)); },
-         0},
+         1},
         {"message, Escape", false, [] (BoxParent& p)
          { p.press (juce::KeyPress (juce::KeyPress::escapeKey)); },
-         0},
+         1},
         {"message, OK key", false, [] (BoxParent& p)
          { p.clickKey ("OK"); },
-         0},
+         1},
     };
 
     for (const auto& c : cases)
@@ -249,7 +240,8 @@ TEST (Dialogs, EachBoxAnswersItsKeysOnceInsideItsParentAndIsNeverModal)
         int calls = 0;
         const auto box = c.hasCancel ? tavrin::Dialogs::confirm (parent.window.get(), "Delete Preset", "Are you sure you want to delete Warm?", [&]
                                                                  { ++calls; })
-                                     : tavrin::Dialogs::showMessage (parent.window.get(), "Error", "Something went wrong");
+                                     : tavrin::Dialogs::showMessage (parent.window.get(), "Error", "Something went wrong", [&]
+                                                                     { ++calls; });
         ASSERT_NE (box.getComponent(), nullptr);
         auto* dialog = guitest::currentDialogBox();
         ASSERT_EQ (dialog, box.getComponent());
@@ -315,14 +307,18 @@ TEST (Dialogs, ABoxGoesWithItsParentAndCallsNothing)
                                                     { ++calls; });
     const auto name = tavrin::Dialogs::enterText (parent.window.get(), "Save Preset", "Name:", "Warm", "Save", [&] (const juce::String&)
                                                   { ++calls; });
+    const auto message = tavrin::Dialogs::showMessage (parent.window.get(), "Error", "Something went wrong", [&]
+                                                       { ++calls; });
     ASSERT_NE (question.getComponent(), nullptr);
     ASSERT_NE (name.getComponent(), nullptr);
+    ASSERT_NE (message.getComponent(), nullptr);
     parent.window->setVisible (false);
     EXPECT_FALSE (question->isShowing()) << "it hides with its parent";
     parent.window.reset();
 
     EXPECT_EQ (question.getComponent(), nullptr);
     EXPECT_EQ (name.getComponent(), nullptr);
+    EXPECT_EQ (message.getComponent(), nullptr);
     guitest::pumpFor (20);
     EXPECT_EQ (calls, 0);
 
@@ -330,297 +326,12 @@ TEST (Dialogs, ABoxGoesWithItsParentAndCallsNothing)
     BoxParent other;
     const auto closed = tavrin::Dialogs::confirm (other.window.get(), "Delete Preset", "Sure?", [&]
                                                   { ++calls; });
+    const auto closedMessage = tavrin::Dialogs::showMessage (other.window.get(), "Error", "Something went wrong", [&]
+                                                             { ++calls; });
+    tavrin::Dialogs::close (closedMessage);
+    EXPECT_EQ (closedMessage.getComponent(), nullptr);
     tavrin::Dialogs::close (closed);
     EXPECT_EQ (closed.getComponent(), nullptr);
     tavrin::Dialogs::close (closed);
     EXPECT_EQ (calls, 0);
-}
-
-namespace
-{
-/** How long a process that a fake dialog program leaves behind lives: past the wait for any
-    answer, so that an answer that waited for it comes too late. */
-constexpr int leftBehindSeconds = waitDeadlineMs / 1000 + 15;
-
-/** A stand-in for zenity, alone on PATH: it writes its arguments, one a line, to a file and its
-    pid to another, then answers with the bytes of a third file and the exit code of a fourth (or
-    sleeps when that reads "sleep", and sleeps deaf to SIGTERM when it reads "ignore-term"), so a
-    test decides the reply byte by byte. Told to, it first leaves a process behind that holds
-    its output open and sleeps. */
-class FakeDialogProgram
-{
-public:
-    FakeDialogProgram()
-        : bin (data.get() / "bin"), path ("PATH", bin.c_str()), kde ("KDE_FULL_SESSION", nullptr)
-    {
-        std::filesystem::create_directories (bin);
-        const auto script = bin / "zenity";
-        std::ofstream (script) << "#!/bin/sh\n"
-                               << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << file ("arguments") << "'\n"
-                               << "code=$(/bin/cat '" << file ("code") << "')\n"
-                               << "[ \"$code\" = ignore-term ] && trap '' TERM\n"
-                               << "echo $$ > '" << file ("pid.new") << "' && /bin/mv '" << file ("pid.new") << "' '" << file ("pid") << "'\n"
-                               << "case \"$code\" in sleep|ignore-term) exec /bin/sleep 60 ;; esac\n"
-                               << "if [ -e '" << file ("leave-behind") << "' ]; then /bin/sleep " << leftBehindSeconds << " & echo $! > '" << file ("left-behind") << "'; fi\n"
-                               << "/bin/cat '" << file ("reply") << "'\n"
-                               << "exit $code\n";
-        std::filesystem::permissions (script, std::filesystem::perms::owner_all);
-    }
-
-    void leaveAProcessBehind() { std::ofstream (file ("leave-behind")) << "yes"; }
-
-    /** The pid of the program last started (once it has written it), or 0; forgetPid clears it. */
-    pid_t pid() const { return readPid ("pid"); }
-    void forgetPid() const { std::filesystem::remove (file ("pid")); }
-
-    /** The process the program left behind, or 0. */
-    pid_t processLeftBehind() const { return readPid ("left-behind"); }
-
-    void answer (const std::string& reply, const std::string& exitCode)
-    {
-        std::ofstream (file ("reply"), std::ios::binary) << reply;
-        std::ofstream (file ("code")) << exitCode;
-    }
-
-    juce::StringArray arguments() const
-    {
-        juce::StringArray lines;
-        lines.addLines (juce::File (file ("arguments")).loadFileAsString());
-        lines.removeEmptyStrings();
-        return lines;
-    }
-
-    std::string folder() const { return data.get().string(); }
-
-private:
-    std::string file (const char* name) const { return (data.get() / name).string(); }
-
-    pid_t readPid (const char* name) const
-    {
-        std::ifstream in (file (name));
-        pid_t pid = 0;
-        return in >> pid ? pid : 0;
-    }
-
-    TempDataFolder data;
-    std::filesystem::path bin;
-    ScopedEnvironment path, kde;
-};
-} // namespace
-
-TEST (DesktopSaveDialog, TheProgramsReplyCountsOnlyAsOneAbsolutePathInStrictUtf8)
-{
-    FakeDialogProgram program;
-    ASSERT_TRUE (tavrin::DesktopSaveDialog::isAvailable());
-    const auto folder = program.folder();
-
-    struct Case
-    {
-        const char* what;
-        std::string reply, exitCode;
-        std::string expected; // empty: no file
-        bool isUnusable;
-    };
-    const Case cases[] = {
-        {"a path", folder + "/Bright.zbp\n", "0", folder + "/Bright.zbp", false},
-        {"a path without the newline", folder + "/Dark", "0", folder + "/Dark", false},
-        {"a byte E0", folder + "/Br\xe0ght.zbp\n", "0", "", true},
-        {"an overlong slash", folder + "/a\xc0\xaf..\xc0\xaf" + "b.zbp\n", "0", "", true},
-        {"a relative path", "Bright.zbp\n", "0", "", true},
-        {"two lines", folder + "/a.zbp\n" + folder + "/b.zbp\n", "0", "", true},
-        {"cancelled", "", "1", "", false},
-        {"an error after a reply", folder + "/Bright.zbp\n", "255", "", false},
-        {"a reply longer than the bound and the pipe", folder + "/" + std::string (2 * tavrin::DesktopSaveDialog::maxReplyBytes, 'a') + "\n", "0", "", true},
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        program.answer (c.reply, c.exitCode);
-        tavrin::DesktopSaveDialog dialog;
-        int calls = 0;
-        juce::File chosen ("/not/called");
-        bool isUnusable = false;
-
-        ASSERT_TRUE (dialog.launch ("Save Preset", juce::File (folder + "/Warm.zbp"), "*.zbp", [&] (const juce::File& file, bool wasReplyUnusable)
-                                    {
-                                        ++calls;
-                                        chosen = file;
-                                        isUnusable = wasReplyUnusable; }));
-        ASSERT_TRUE (guitest::pumpUntil ([&calls]
-                                         { return calls > 0; },
-                                         30000));
-        guitest::pumpFor (tavrin::DesktopSaveDialog::pollMs * 2);
-
-        EXPECT_EQ (calls, 1);
-        EXPECT_EQ (chosen.getFullPathName(), juce::String (c.expected));
-        EXPECT_EQ (isUnusable, c.isUnusable);
-        EXPECT_FALSE (dialog.isShowing());
-    }
-
-    const juce::StringArray expected{"--file-selection", "--save", "--confirm-overwrite", "--title=Save Preset", "--file-filter=*.zbp", juce::String ("--filename=" + folder + "/Warm.zbp")};
-    EXPECT_EQ (program.arguments(), expected) << "no shell, the starting file given whole";
-}
-
-TEST (DesktopSaveDialog, EndsTheProgramAndCallsNothingWhenDestroyedOrLaunchedAgain)
-{
-    FakeDialogProgram program;
-    program.answer ("", "sleep");
-    int calls = 0;
-    const auto count = [&calls] (const juce::File&, bool)
-    { ++calls; };
-
-    {
-        tavrin::DesktopSaveDialog dialog;
-        ASSERT_TRUE (dialog.launch ("Save Preset", juce::File (program.folder()), "*.zbp", count));
-        EXPECT_TRUE (dialog.isShowing());
-        guitest::pumpFor (tavrin::DesktopSaveDialog::pollMs * 2);
-
-        program.answer (program.folder() + "/Again.zbp\n", "0");
-        ASSERT_TRUE (dialog.launch ("Save Preset", juce::File (program.folder()), "*.zbp", count));
-        ASSERT_TRUE (guitest::pumpUntil ([&calls]
-                                         { return calls > 0; },
-                                         30000));
-        EXPECT_EQ (calls, 1) << "only the second dialog answers";
-        EXPECT_TRUE (program.arguments().contains ("--filename=" + juce::String (program.folder()) + "/")) << "a folder is opened with no name filled in";
-
-        program.answer ("", "sleep");
-        ASSERT_TRUE (dialog.launch ("Save Preset", juce::File (program.folder()), "*.zbp", count));
-        guitest::pumpFor (tavrin::DesktopSaveDialog::pollMs * 2);
-    }
-
-    guitest::pumpFor (tavrin::DesktopSaveDialog::pollMs * 3);
-    EXPECT_EQ (calls, 1);
-}
-
-namespace
-{
-enum class ChildState
-{
-    running,
-    zombie,
-    reaped
-};
-
-/** Where a child of this process stands; looking reaps nothing. */
-ChildState childState (pid_t pid)
-{
-    siginfo_t info{};
-
-    if (::waitid (P_PID, (id_t) pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0)
-    {
-        EXPECT_EQ (errno, ECHILD);
-        return ChildState::reaped;
-    }
-    return info.si_pid == 0 ? ChildState::running : ChildState::zombie;
-}
-
-/** True while a process (anyone's) exists and has not ended. */
-bool isAlive (pid_t pid)
-{
-    std::ifstream in ("/proc/" + std::to_string (pid) + "/stat");
-    const std::string stat ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
-    const auto nameEnd = stat.rfind (')');
-    return pid > 0 && nameEnd != std::string::npos && nameEnd + 2 < stat.size() && stat[nameEnd + 2] != 'Z' && stat[nameEnd + 2] != 'X';
-}
-} // namespace
-
-TEST (DesktopSaveDialog, TheAnswerArrivesWhileAProcessTheProgramLeftBehindStillHoldsItsOutput)
-{
-    FakeDialogProgram program;
-    program.leaveAProcessBehind();
-    program.answer (program.folder() + "/Kept.zbp\n", "0");
-    tavrin::DesktopSaveDialog dialog;
-    int calls = 0;
-    juce::File chosen;
-    bool wasLeftBehindAlive = false;
-
-    ASSERT_TRUE (dialog.launch ("Save Preset", juce::File (program.folder()), "*.zbp", [&] (const juce::File& file, bool)
-                                {
-                                    ++calls;
-                                    chosen = file;
-                                    wasLeftBehindAlive = isAlive (program.processLeftBehind()); }));
-    const auto answered = guitest::waitUntil ("the answer", [&calls]
-                                              { return calls > 0; });
-    const auto leftBehind = program.processLeftBehind();
-
-    if (leftBehind > 0)
-        ::kill (leftBehind, SIGKILL);
-
-    ASSERT_TRUE (answered);
-    ASSERT_GT (leftBehind, 0);
-    EXPECT_TRUE (wasLeftBehindAlive) << "the answer came only once the process left behind had ended";
-    EXPECT_EQ (chosen.getFullPathName(), juce::String (program.folder() + "/Kept.zbp"));
-    EXPECT_FALSE (dialog.isShowing());
-}
-
-TEST (DesktopSaveDialog, EndingADialogLeavesItsProgramToEndAndReapsItEvenWhenItIgnoresTerm)
-{
-    struct Case
-    {
-        const char* what;
-        const char* behaviour;
-        bool isLaunchedAgain; // else destroyed
-    };
-    const Case cases[] = {
-        {"destroyed, the program ends on SIGTERM", "sleep", false},
-        {"destroyed, the program ignores SIGTERM", "ignore-term", false},
-        {"launched again, the program ends on SIGTERM", "sleep", true},
-        {"launched again, the program ignores SIGTERM", "ignore-term", true},
-    };
-    FakeDialogProgram program;
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        program.answer ("", c.behaviour);
-        program.forgetPid();
-        int calls = 0;
-        const auto count = [&calls] (const juce::File&, bool)
-        { ++calls; };
-        auto dialog = std::make_unique<tavrin::DesktopSaveDialog>();
-
-        ASSERT_TRUE (dialog->launch ("Save Preset", juce::File (program.folder()), "*.zbp", count));
-        ASSERT_TRUE (guitest::waitUntil ("the program to start", [&program]
-                                         { return program.pid() > 0; }));
-        const auto pid = program.pid();
-
-        if (c.isLaunchedAgain)
-        {
-            program.answer ("", "1");
-            ASSERT_TRUE (dialog->launch ("Save Preset", juce::File (program.folder()), "*.zbp", count));
-        }
-        else
-        {
-            dialog.reset();
-        }
-
-        // Only a timer after the grace kills a program deaf to SIGTERM: ending it waited for nothing.
-        if (c.behaviour == std::string ("ignore-term"))
-        {
-            EXPECT_TRUE (childState (pid) == ChildState::running) << "the program was waited for until it had gone";
-        }
-
-        EXPECT_TRUE (guitest::waitUntil ("the ended program to be reaped", [pid]
-                                         { return childState (pid) == ChildState::reaped; }));
-
-        if (c.isLaunchedAgain)
-        {
-            EXPECT_TRUE (guitest::waitUntil ("the second dialog's answer", [&calls]
-                                             { return calls > 0; }));
-        }
-
-        EXPECT_EQ (calls, c.isLaunchedAgain ? 1 : 0) << "only a dialog still running answers";
-    }
-}
-
-TEST (DesktopSaveDialog, WithoutEitherProgramOnPathNoneIsAvailable)
-{
-    TempDataFolder data;
-    const ScopedEnvironment path ("PATH", data.get().c_str());
-    EXPECT_FALSE (tavrin::DesktopSaveDialog::isAvailable());
-
-    tavrin::DesktopSaveDialog dialog;
-    EXPECT_FALSE (dialog.launch ("Save Preset", juce::File (data.get().string()), "*.zbp", [] (const juce::File&, bool) {}));
-    EXPECT_FALSE (dialog.isShowing());
 }

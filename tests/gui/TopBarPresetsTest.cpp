@@ -2,6 +2,7 @@
 
 #include "BoundedXmlReader.h"
 #include "DesktopTrash.h"
+#include "FakeDialogProgram.h"
 
 #include <cmath>
 #include <iostream>
@@ -531,7 +532,7 @@ TEST_F (TopBarPresets, ClosingTheEditorTakesItsOpenQuestionOrErrorBoxAlong)
              press (w.deletePresetButton);
          }},
         {"an error box", [] (QuavelPluginWindow& w)
-         { w.showErrorBox ("Error", "Something went wrong"); }},
+         { w.showErrorBox ("Error", "Something went wrong", {}); }},
     };
 
     for (const auto& c : cases)
@@ -794,6 +795,69 @@ TEST_F (TopBarNameEntry, ANameThatAnotherInstanceTakesWhileThePresetIsWrittenIsA
     }
 }
 
+TEST_F (TopBarNameEntry, ASaveCutShortLeavesNothingThatAMenuListsWhileItIsWrittenOrAfterwards)
+{
+    const auto banks = presetsFolder() / "Banks";
+    const auto kept = dataFolder.get() / "kept";
+    std::filesystem::create_directories (kept);
+    const auto before = entriesOf (banks);
+
+    // Another instance's menu of the same folder, which rescans while the preset is written.
+    tavrin::ComboboxSubmenu otherInstance ([this]
+                                           { return juce::String (presetsFolder().string()); });
+    otherInstance.rebuildMenu (false);
+    const auto listedBefore = otherInstance.getPresetPaths();
+    ASSERT_TRUE (listedBefore.contains (warm.getFullPathName()));
+
+    std::set<std::string> temporaryNames;
+    juce::StringArray listedMeanwhile;
+    processor->beforePresetTakesItsName = [&] (const juce::File&)
+    {
+        for (const auto& name : entriesOf (banks))
+            if (before.count (name) == 0)
+                temporaryNames.insert (name);
+
+        otherInstance.rebuildMenu (false);
+        listedMeanwhile = otherInstance.getPresetPaths();
+
+        // What a host killed at this moment leaves behind, kept aside.
+        for (const auto& name : temporaryNames)
+            std::filesystem::copy_file (banks / name, kept / name);
+    };
+
+    select (warm);
+    press (window().savePresetButton);
+    auto* box = waitForNameBox();
+    ASSERT_NE (box, nullptr);
+    box->getTextField()->setText ("Cut", false);
+    pressBoxButton (*box, TopBarTexts::saveButtonText);
+    processor->beforePresetTakesItsName = nullptr;
+    const auto saved = warm.getSiblingFile ("Cut.zbp");
+    ASSERT_TRUE (saved.existsAsFile());
+
+    ASSERT_EQ (temporaryNames.size(), 1u) << "the text is written to a temporary file first";
+    const auto temporaryName = *temporaryNames.begin();
+    EXPECT_EQ (temporaryName[0], '.') << temporaryName << " is hidden";
+    EXPECT_FALSE (juce::String (temporaryName).endsWithIgnoreCase (".zbp")) << temporaryName;
+    EXPECT_EQ (listedMeanwhile, listedBefore) << "the other instance lists no half-saved preset";
+
+    // The temporary file back where the cut-short save left it: no menu lists it, neither
+    // the editor's own after its rescan nor the other instance's.
+    std::filesystem::copy_file (kept / temporaryName, banks / temporaryName);
+    window().presetBrowser.rebuildMenu (false);
+    otherInstance.rebuildMenu (false);
+    auto expected = listedBefore;
+    expected.add (saved.getFullPathName());
+    expected.sort (false);
+
+    for (auto* browser : {&window().presetBrowser, &otherInstance})
+    {
+        auto listed = browser->getPresetPaths();
+        listed.sort (false);
+        EXPECT_EQ (listed, expected);
+    }
+}
+
 TEST_F (TopBarNameEntry, CancelSavesNothingAndClosingTheEditorClosesTheBox)
 {
     const auto before = entriesOf (presetsFolder() / "Banks");
@@ -830,6 +894,119 @@ TEST_F (TopBarPresets, ASaveDialogAnswerThatArrivesAfterTheEditorClosedDoesNothi
     EXPECT_FALSE (chosen.exists());
     EXPECT_EQ (processor->getPresetName(), first.getFullPathName());
     EXPECT_TRUE (errors.isEmpty());
+}
+
+/** Saving through the desktop's dialog program (a stand-in for it on PATH), with the editor as
+    the host opens it: its own dialog runner and its real boxes, no seams. */
+class TopBarDialogProgram : public TopBarPresets
+{
+protected:
+    void SetUp() override
+    {
+        // The program's own folder took XDG_DATA_HOME; the editor's data stay in the fixture's
+        // (the program gives the fixture's back when it goes).
+        setenv ("XDG_DATA_HOME", dataFolder.get().c_str(), 1);
+        TopBarPresets::SetUp();
+        closeEditor();
+        openEditor();
+        EXPECT_TRUE (guitest::waitForPostedMessages());
+    }
+
+    /** The box on screen once it shows, or nullptr. */
+    static tavrin::DialogBox* waitForBox()
+    {
+        guitest::pumpUntil ([]
+                            {
+                                auto* box = guitest::currentDialogBox();
+                                return box != nullptr && box->isShowing(); },
+                            30000);
+        return guitest::currentDialogBox();
+    }
+
+    FakeDialogProgram program;
+};
+
+TEST_F (TopBarDialogProgram, AProgramThatFailsOrCannotStartIsReportedAndTheNameBoxSavesThePreset)
+{
+    struct Case
+    {
+        const char* what;
+        const char* exitCode;
+        bool isStartable;
+        const char* message;
+    };
+    // The program that cannot start goes last: its interpreter stays missing.
+    const Case cases[] = {
+        {"an exit with an error", "2", true, TopBarTexts::saveDialogFailedText},
+        {"an error after a reply", "255", true, TopBarTexts::saveDialogFailedText},
+        {"killed by a signal", "signal", true, TopBarTexts::saveDialogFailedText},
+        {"a program whose interpreter is missing", "1", false, TopBarTexts::saveDialogNotStartedText},
+    };
+    int n = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto target = first.getSiblingFile ("Rescued " + juce::String (++n) + ".zbp");
+        program.answer (target.getFullPathName().toStdString() + "\n", c.exitCode);
+
+        if (!c.isStartable)
+            program.makeUnstartable();
+
+        select (first);
+        press (window().savePresetButton);
+
+        auto* errorBox = waitForBox();
+        ASSERT_NE (errorBox, nullptr) << "the failure is told";
+        EXPECT_EQ (errorBox->getTextField(), nullptr);
+        EXPECT_EQ (errorBox->getName(), TopBarTexts::saveDialogErrorTitle);
+        EXPECT_EQ (errorBox->getMessage(), c.message);
+        EXPECT_FALSE (target.exists());
+        pressBoxButton (*errorBox, "OK");
+
+        auto* nameBox = waitForNameBox();
+        ASSERT_NE (nameBox, nullptr) << "a name is asked for instead";
+        EXPECT_EQ (nameBox->getTextField()->getText(), "A") << "the selected preset's name is offered";
+        nameBox->getTextField()->setText (target.getFileNameWithoutExtension(), false);
+        pressBoxButton (*nameBox, TopBarTexts::saveButtonText);
+
+        EXPECT_TRUE (target.existsAsFile());
+        EXPECT_EQ (processor->getPresetName(), target.getFullPathName());
+        EXPECT_EQ (window().presetBrowser.getShownName(), target.getFileNameWithoutExtension());
+        EXPECT_EQ (guitest::currentDialogBox(), nullptr);
+    }
+}
+
+TEST_F (TopBarDialogProgram, AChosenFileIsSavedAndACancelChangesNothing)
+{
+    struct Case
+    {
+        const char* what;
+        const char* fileName;
+        const char* exitCode;
+        bool isSaved;
+    };
+    const Case cases[] = {
+        {"cancelled", "Never.zbp", "1", false},
+        {"chosen", "Chosen.zbp", "0", true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto target = first.getSiblingFile (c.fileName);
+        program.answer (target.getFullPathName().toStdString() + "\n", c.exitCode);
+        select (first);
+        processor->setPresetName (first.getFullPathName());
+        press (window().savePresetButton);
+        ASSERT_TRUE (guitest::waitUntil ("the dialog to end", [this]
+                                         { return !window().saveDialog.isShowing(); }));
+        EXPECT_TRUE (guitest::waitForPostedMessages());
+
+        EXPECT_EQ (target.existsAsFile(), c.isSaved);
+        EXPECT_EQ (processor->getPresetName(), c.isSaved ? target.getFullPathName() : first.getFullPathName());
+        EXPECT_EQ (guitest::currentDialogBox(), nullptr) << "no box";
+    }
 }
 
 class TopBarRandomizer : public TopBarFixture
@@ -958,37 +1135,4 @@ TEST_F (TopBarRandomizer, UnlockedSwitchesChangeInsideGesturesAndKnobsWithoutThe
     }
 
     EXPECT_GT (switchChanges, 0);
-}
-
-TEST (DesktopTrashMove, FilesOfTheSameNameLandSideBySideWithRecordsOfWhereTheyCameFrom)
-{
-    TempDataFolder folder;
-    const juce::File root (folder.get().string());
-    struct Case
-    {
-        const char* path;
-        const char* trashedName;
-        const char* recordedPath;
-    };
-    const Case cases[] = {
-        {"Presets/AC:DC/Take 2.zbp", "Take 2.zbp", "Presets/AC%3ADC/Take%202.zbp"},
-        {"Presets/Other/Take 2.zbp", "Take 2 (2).zbp", "Presets/Other/Take%202.zbp"},
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.path);
-        const auto file = root.getChildFile (c.path);
-        ASSERT_TRUE (file.create());
-        ASSERT_TRUE (DesktopTrash::moveToTrash (file));
-        EXPECT_FALSE (file.exists());
-
-        const auto trash = DesktopTrash::getTrashFolder();
-        EXPECT_TRUE (trash.getChildFile ("files").getChildFile (c.trashedName).existsAsFile());
-        const auto record = trash.getChildFile ("info").getChildFile (juce::String (c.trashedName) + ".trashinfo").loadFileAsString();
-        EXPECT_TRUE (record.contains ("\nPath=" + root.getFullPathName() + "/" + c.recordedPath + "\n")) << record;
-    }
-
-    EXPECT_FALSE (DesktopTrash::moveToTrash (root.getChildFile ("Presets/Missing.zbp")));
-    EXPECT_FALSE (DesktopTrash::moveToTrash (root.getChildFile ("Presets"))) << "folders are not presets";
 }

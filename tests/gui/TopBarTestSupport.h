@@ -53,8 +53,14 @@ protected:
             questions.add (title + ": " + message);
             pendingConfirm = std::move (onConfirm);
         };
-        w.showErrorBox = [this] (const juce::String& title, const juce::String& message)
-        { errors.add (title + ": " + message); };
+        // The user reads the message and dismisses it at once.
+        w.showErrorBox = [this] (const juce::String& title, const juce::String& message, std::function<void()> afterwards)
+        {
+            errors.add (title + ": " + message);
+
+            if (afterwards != nullptr)
+                afterwards();
+        };
         w.linkLauncher.startProcess = [this] (const juce::StringArray& arguments)
         {
             launched.add (arguments.joinIntoString (" "));

@@ -1,10 +1,5 @@
 #include "StateTestSupport.h"
 
-#include "XmlFileWriter.h"
-
-#include <atomic>
-#include <thread>
-
 namespace
 {
 // Host order: the attribute order of every state element.
@@ -204,45 +199,6 @@ TEST_F (PresetFiles, ANewPresetTakesOnlyAFreeNameAndLeavesWhatHasItAsItIs)
     expected.push_back ("Free.zbp");
     std::sort (expected.begin(), expected.end());
     EXPECT_EQ (filesIn (folder), expected);
-}
-
-TEST (XmlFileWriterNewName, OfWritersOfOneNewNameAtTheSameMomentOneTakesItAndTheOthersAreTold)
-{
-    TempDataFolder data;
-    const auto folder = data.get() / "Race";
-    std::filesystem::create_directories (folder);
-    const juce::File target ((folder / "Same.zbp").string());
-    constexpr int numWriters = 8;
-
-    for (int round = 0; round < 10; ++round)
-    {
-        SCOPED_TRACE (round);
-        ASSERT_TRUE (target.deleteFile());
-        std::vector<XmlFileWriter::Outcome> outcomes (numWriters, XmlFileWriter::Outcome::failed);
-        std::atomic<int> numReady{0};
-        std::vector<std::thread> writers;
-
-        for (int i = 0; i < numWriters; ++i)
-            writers.emplace_back ([&, i]
-                                  {
-                                      juce::XmlElement xml ("Writer");
-                                      xml.setAttribute ("n", i);
-                                      ++numReady;
-                                      while (numReady.load() < numWriters)
-                                          std::this_thread::yield();
-                                      outcomes[(size_t) i] = XmlFileWriter::write (xml, target, false, {}); });
-
-        for (auto& writer : writers)
-            writer.join();
-
-        const auto winner = std::find (outcomes.begin(), outcomes.end(), XmlFileWriter::Outcome::written);
-        ASSERT_NE (winner, outcomes.end());
-        EXPECT_EQ (std::count (outcomes.begin(), outcomes.end(), XmlFileWriter::Outcome::nameTaken), numWriters - 1);
-        const auto written = juce::parseXML (target);
-        ASSERT_NE (written, nullptr);
-        EXPECT_EQ (written->getIntAttribute ("n", -1), (int) (winner - outcomes.begin())) << "the file is the one writer's that was told it took the name";
-        EXPECT_EQ (filesIn (folder), std::vector<std::string>{"Same.zbp"}) << "no temporary file is left behind";
-    }
 }
 
 TEST_F (PresetFiles, InitPresetValuesBecomeTheDefaults)

@@ -216,8 +216,9 @@ JUCE_IMPLEMENT_SINGLETON (EndingPrograms)
 /** Starts the program at arguments[0] (a full path) with the arguments that are not empty, no
     shell between, in this process's environment and working folder: its input from /dev/null,
     its errors to /dev/null, its output into a pipe whose read end (close-on-exec and
-    non-blocking) goes to replyFd. No other program started meanwhile inherits either end.
-    Returns its pid, or -1. */
+    non-blocking) goes to replyFd, and no other descriptor. No other program started meanwhile
+    inherits either end. Returns its pid, or -1 (also when the program could not be executed:
+    posix_spawn reports that). */
 pid_t startProgram (const juce::StringArray& arguments, int& replyFd)
 {
     int ends[2] = {-1, -1};
@@ -252,7 +253,9 @@ pid_t startProgram (const juce::StringArray& arguments, int& replyFd)
     if (!strings.empty() && posix_spawn_file_actions_init (&actions) == 0)
     {
         // The pipe goes to the output first, in case it took the number of input or errors.
-        const bool isPlanned = posix_spawn_file_actions_adddup2 (&actions, ends[1], STDOUT_FILENO) == 0 && posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 && posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0;
+        // Then every other descriptor goes: the host's and the plug-in's that were left open
+        // without close-on-exec are none of the program's business.
+        const bool isPlanned = posix_spawn_file_actions_adddup2 (&actions, ends[1], STDOUT_FILENO) == 0 && posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 && posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0 && posix_spawn_file_actions_addclosefrom_np (&actions, STDERR_FILENO + 1) == 0;
 
         if (!isPlanned || ::posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
             pid = -1;
@@ -374,18 +377,28 @@ void DesktopSaveDialog::timerCallback()
     if (callback == nullptr)
         return;
 
-    // The dialog programs end with 0 only when a file was chosen. A program reaped by the host
-    // leaves no status: its reply alone decides, as they write one only for a chosen file.
-    const bool hasChosen = state == ProgramState::lost || (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+    // The dialog programs end with 0 only when a file was chosen and with 1 when cancelled;
+    // any other code, or a signal, is a program that failed (one that cannot start ends with
+    // 127). A program reaped by the host leaves no status: its reply alone decides, as they
+    // write one only for a chosen file.
+    const bool hasExited = WIFEXITED (status);
+
+    if (state != ProgramState::lost && !(hasExited && (WEXITSTATUS (status) == 0 || WEXITSTATUS (status) == 1)))
+    {
+        callback ({}, Answer::failed);
+        return;
+    }
+
+    const bool hasChosen = state == ProgramState::lost || WEXITSTATUS (status) == 0;
 
     if (!hasChosen || (replyBytes.empty() && !wasTooLong))
     {
-        callback ({}, false);
+        callback ({}, Answer::cancelled);
         return;
     }
 
     const auto chosen = wasTooLong ? juce::File() : fileFromReply (replyBytes.data(), replyBytes.size());
-    callback (chosen, chosen == juce::File());
+    callback (chosen, chosen == juce::File() ? Answer::unusableReply : Answer::chosen);
 }
 
 void DesktopSaveDialog::end()

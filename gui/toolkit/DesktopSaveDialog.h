@@ -13,7 +13,8 @@ namespace tavrin
     The desktop's own save dialog, run as a program of its own: zenity, or kdialog in a KDE
     session or where zenity is missing (the choice JUCE's file chooser makes). The program is
     started directly with an argument list, without a shell, and the host's working folder and
-    environment are left as they are. Its reply, the chosen path, is taken only when it is one
+    environment are left as they are; it inherits no descriptor but its input, output and
+    errors. Its reply, the chosen path, is taken only when it is one
     line of strict UTF-8 holding an absolute path: JUCE's own chooser makes a juce::String of
     whatever bytes the program wrote.
 
@@ -28,9 +29,21 @@ namespace tavrin
 class DesktopSaveDialog : private juce::Timer
 {
 public:
-    /** The chosen file, or an empty File when the dialog was cancelled or its reply could
-        not be used (then wasReplyUnusable is true). */
-    using ResultCallback = std::function<void (const juce::File& chosen, bool wasReplyUnusable)>;
+    /** How a dialog ended. */
+    enum class Answer
+    {
+        /** A file was chosen. */
+        chosen,
+        /** The user cancelled (the program ended with 1, or with 0 and no reply). */
+        cancelled,
+        /** The program answered, but its reply names no file. */
+        unusableReply,
+        /** The program failed: it ended with another code, or a signal ended it. */
+        failed
+    };
+
+    /** The chosen file (empty unless the answer is chosen) and how the dialog ended. */
+    using ResultCallback = std::function<void (const juce::File& chosen, Answer answer)>;
 
     DesktopSaveDialog() = default;
     ~DesktopSaveDialog() override;
@@ -41,7 +54,8 @@ public:
     /** Shows the dialog on initialFile (a folder, or a file whose folder and name it starts
         with), listing the files that match pattern ("*.zbp"), and returns at once; onChosen is
         called once the dialog ends. A dialog of this object still open is ended first, without
-        its callback. Returns false, and never calls onChosen, when no program could be started. */
+        its callback. Returns false, and never calls onChosen, when no program could be started
+        (none is on PATH, or the one found cannot run). */
     bool launch (const juce::String& title, const juce::File& initialFile, const juce::String& pattern, ResultCallback onChosen);
 
     bool isShowing() const noexcept { return childPid > 0; }

@@ -388,3 +388,36 @@ TEST (DesktopTrashMove, WithoutAUsableHomeNothingIsMovedOrCreated)
     EXPECT_FALSE (std::filesystem::exists ("relhome"));
     EXPECT_FALSE (std::filesystem::exists ("/files")) << "nothing below the empty path";
 }
+
+TEST (DesktopTrashMove, FilesOfTheSameNameLandSideBySideWithRecordsOfWhereTheyCameFrom)
+{
+    TempDataFolder folder;
+    const juce::File root (folder.get().string());
+    struct Case
+    {
+        const char* path;
+        const char* trashedName;
+        const char* recordedPath;
+    };
+    const Case cases[] = {
+        {"Presets/AC:DC/Take 2.zbp", "Take 2.zbp", "Presets/AC%3ADC/Take%202.zbp"},
+        {"Presets/Other/Take 2.zbp", "Take 2 (2).zbp", "Presets/Other/Take%202.zbp"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        const auto file = root.getChildFile (c.path);
+        ASSERT_TRUE (file.create());
+        ASSERT_TRUE (DesktopTrash::moveToTrash (file));
+        EXPECT_FALSE (file.exists());
+
+        const auto trash = DesktopTrash::getTrashFolder();
+        EXPECT_TRUE (trash.getChildFile ("files").getChildFile (c.trashedName).existsAsFile());
+        const auto record = trash.getChildFile ("info").getChildFile (juce::String (c.trashedName) + ".trashinfo").loadFileAsString();
+        EXPECT_TRUE (record.contains ("\nPath=" + root.getFullPathName() + "/" + c.recordedPath + "\n")) << record;
+    }
+
+    EXPECT_FALSE (DesktopTrash::moveToTrash (root.getChildFile ("Presets/Missing.zbp")));
+    EXPECT_FALSE (DesktopTrash::moveToTrash (root.getChildFile ("Presets"))) << "folders are not presets";
+}
