@@ -237,22 +237,6 @@ TEST (DesktopSaveDialog, WithoutEitherProgramOnPathNoneIsAvailable)
     EXPECT_FALSE (dialog.isShowing());
 }
 
-TEST (DesktopSaveDialog, AProgramThatCannotStartIsNoDialog)
-{
-    FakeDialogProgram program;
-    program.makeUnstartable();
-    program.answer ("", "1");
-    ASSERT_TRUE (tavrin::DesktopSaveDialog::isAvailable()) << "found on PATH";
-
-    tavrin::DesktopSaveDialog dialog;
-    int calls = 0;
-    EXPECT_FALSE (dialog.launch ("Save Preset", juce::File (program.folder()), "*.zbp", [&calls] (const juce::File&, Answer)
-                                 { ++calls; }));
-    EXPECT_FALSE (dialog.isShowing());
-    guitest::pumpFor (tavrin::DesktopSaveDialog::pollMs * 2);
-    EXPECT_EQ (calls, 0);
-}
-
 TEST (DesktopSaveDialog, TheProgramInheritsNoDescriptorButItsInputOutputAndErrors)
 {
     FakeDialogProgram program;

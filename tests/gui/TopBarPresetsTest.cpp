@@ -926,86 +926,70 @@ protected:
     FakeDialogProgram program;
 };
 
-TEST_F (TopBarDialogProgram, AProgramThatFailsOrCannotStartIsReportedAndTheNameBoxSavesThePreset)
+TEST_F (TopBarDialogProgram, AProgramThatFailsOrCannotStartIsReportedAndTheNameBoxSavesThePresetWhileChoiceAndCancelKeepTheirMeaning)
 {
     struct Case
     {
         const char* what;
         const char* exitCode;
         bool isStartable;
-        const char* message;
+        const char* message; // null: no error, no name box
+        bool isSaved;
     };
     // The program that cannot start goes last: its interpreter stays missing.
     const Case cases[] = {
-        {"an exit with an error", "2", true, TopBarTexts::saveDialogFailedText},
-        {"an error after a reply", "255", true, TopBarTexts::saveDialogFailedText},
-        {"killed by a signal", "signal", true, TopBarTexts::saveDialogFailedText},
-        {"a program whose interpreter is missing", "1", false, TopBarTexts::saveDialogNotStartedText},
+        {"a file chosen", "0", true, nullptr, true},
+        {"cancelled", "1", true, nullptr, false},
+        {"an exit with an error", "2", true, TopBarTexts::saveDialogFailedText, true},
+        {"an error after a reply", "255", true, TopBarTexts::saveDialogFailedText, true},
+        {"killed by a signal", "signal", true, TopBarTexts::saveDialogFailedText, true},
+        {"a program whose interpreter is missing", "1", false, TopBarTexts::saveDialogNotStartedText, true},
     };
     int n = 0;
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto target = first.getSiblingFile ("Rescued " + juce::String (++n) + ".zbp");
+        const auto target = first.getSiblingFile ("Saved " + juce::String (++n) + ".zbp");
         program.answer (target.getFullPathName().toStdString() + "\n", c.exitCode);
 
         if (!c.isStartable)
             program.makeUnstartable();
 
         select (first);
-        press (window().savePresetButton);
-
-        auto* errorBox = waitForBox();
-        ASSERT_NE (errorBox, nullptr) << "the failure is told";
-        EXPECT_EQ (errorBox->getTextField(), nullptr);
-        EXPECT_EQ (errorBox->getName(), TopBarTexts::saveDialogErrorTitle);
-        EXPECT_EQ (errorBox->getMessage(), c.message);
-        EXPECT_FALSE (target.exists());
-        pressBoxButton (*errorBox, "OK");
-
-        auto* nameBox = waitForNameBox();
-        ASSERT_NE (nameBox, nullptr) << "a name is asked for instead";
-        EXPECT_EQ (nameBox->getTextField()->getText(), "A") << "the selected preset's name is offered";
-        nameBox->getTextField()->setText (target.getFileNameWithoutExtension(), false);
-        pressBoxButton (*nameBox, TopBarTexts::saveButtonText);
-
-        EXPECT_TRUE (target.existsAsFile());
-        EXPECT_EQ (processor->getPresetName(), target.getFullPathName());
-        EXPECT_EQ (window().presetBrowser.getShownName(), target.getFileNameWithoutExtension());
-        EXPECT_EQ (guitest::currentDialogBox(), nullptr);
-    }
-}
-
-TEST_F (TopBarDialogProgram, AChosenFileIsSavedAndACancelChangesNothing)
-{
-    struct Case
-    {
-        const char* what;
-        const char* fileName;
-        const char* exitCode;
-        bool isSaved;
-    };
-    const Case cases[] = {
-        {"cancelled", "Never.zbp", "1", false},
-        {"chosen", "Chosen.zbp", "0", true},
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        const auto target = first.getSiblingFile (c.fileName);
-        program.answer (target.getFullPathName().toStdString() + "\n", c.exitCode);
-        select (first);
         processor->setPresetName (first.getFullPathName());
         press (window().savePresetButton);
-        ASSERT_TRUE (guitest::waitUntil ("the dialog to end", [this]
-                                         { return !window().saveDialog.isShowing(); }));
-        EXPECT_TRUE (guitest::waitForPostedMessages());
+
+        if (c.message == nullptr)
+        {
+            ASSERT_TRUE (guitest::waitUntil ("the dialog to end", [this]
+                                             { return !window().saveDialog.isShowing(); }));
+            EXPECT_TRUE (guitest::waitForPostedMessages());
+        }
+        else
+        {
+            auto* errorBox = waitForBox();
+            ASSERT_NE (errorBox, nullptr) << "the failure is told";
+            EXPECT_EQ (errorBox->getTextField(), nullptr);
+            EXPECT_EQ (errorBox->getName(), TopBarTexts::saveDialogErrorTitle);
+            EXPECT_EQ (errorBox->getMessage(), c.message);
+            EXPECT_FALSE (target.exists());
+            pressBoxButton (*errorBox, "OK");
+
+            auto* nameBox = waitForNameBox();
+            ASSERT_NE (nameBox, nullptr) << "a name is asked for instead";
+            EXPECT_EQ (nameBox->getTextField()->getText(), "A") << "the selected preset's name is offered";
+            nameBox->getTextField()->setText (target.getFileNameWithoutExtension(), false);
+            pressBoxButton (*nameBox, TopBarTexts::saveButtonText);
+        }
 
         EXPECT_EQ (target.existsAsFile(), c.isSaved);
         EXPECT_EQ (processor->getPresetName(), c.isSaved ? target.getFullPathName() : first.getFullPathName());
-        EXPECT_EQ (guitest::currentDialogBox(), nullptr) << "no box";
+
+        if (c.isSaved)
+            EXPECT_EQ (window().presetBrowser.getShownName(), target.getFileNameWithoutExtension());
+
+        EXPECT_EQ (guitest::currentDialogBox(), nullptr) << "no box is left open";
     }
 }
 
