@@ -1,3 +1,4 @@
+#include "FolderEntries.h"
 #include "TempDataFolder.h"
 #include "Utf8Text.h"
 #include "XmlFileWriter.h"
@@ -10,20 +11,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-namespace
-{
-std::vector<std::string> filesIn (const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-
-    for (const auto& entry : std::filesystem::directory_iterator (folder))
-        names.push_back (entry.path().filename().string());
-
-    std::sort (names.begin(), names.end());
-    return names;
-}
-} // namespace
 
 TEST (XmlFileWriterNewName, OfWritersOfOneNewNameAtTheSameMomentOneTakesItAndTheOthersAreTold)
 {

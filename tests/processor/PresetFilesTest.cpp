@@ -1,5 +1,7 @@
 #include "StateTestSupport.h"
 
+#include "FolderEntries.h"
+
 namespace
 {
 // Host order: the attribute order of every state element.
@@ -7,17 +9,6 @@ const char* const stateKeys[] = {"Frequency", "Band315Hz", "Band63Hz", "Band125H
                                  "Band1000Hz", "Band2000Hz", "Band4000Hz", "Band8000Hz", "Band16000Hz",
                                  "Oversampling", "Impedance", "Artefacts", "Mix", "Input", "Output", "BandBypass",
                                  "SoftClip", "Noise", "NoiseVolume", "DSPBypass", "CircuitView", "Version"};
-
-std::vector<std::string> filesIn (const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-
-    for (const auto& entry : std::filesystem::directory_iterator (folder))
-        names.push_back (entry.path().filename().string());
-
-    std::sort (names.begin(), names.end());
-    return names;
-}
 } // namespace
 
 using PresetFiles = QuavelTest;
