@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <random>
+#include <string>
 
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
@@ -138,9 +139,10 @@ juce::File RegularFile::createTemporaryBeside (const juce::File& target)
     constexpr const char* ending = ".tmp";
     constexpr int randomDigits = 16;
     constexpr int maxAttempts = 8;
-    // The longest name Linux file systems take, in bytes: ".", the name, ".", the digits, the ending.
+    // The longest name Linux file systems take, in bytes, holds ".", the name, ".", the digits
+    // and the ending.
     constexpr size_t maxNameBytes = 255;
-    constexpr size_t roomForTheName = maxNameBytes - 2 - (size_t) randomDigits - 4;
+    constexpr size_t roomForTheName = maxNameBytes - 2 - (size_t) randomDigits - std::char_traits<char>::length (ending);
 
     auto name = target.getFileName();
 
