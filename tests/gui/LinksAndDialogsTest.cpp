@@ -203,6 +203,16 @@ struct BoxParent
         loss it notes the focused component, and at the gain it gives the focus back to that one,
         even when another has taken it meanwhile. */
     void loseFocus() { window->getPeer()->handleFocusLoss(); }
+
+    /** Gives the button the focus; on a display shared with other test processes, their windows
+        may take the X focus meanwhile, and then it is asked again. */
+    testing::AssertionResult focusButton()
+    {
+        return guitest::waitUntil ("the panel's button to take the focus", [this]
+                                   {
+                                       button.grabKeyboardFocus();
+                                       return button.hasKeyboardFocus (false); });
+    }
     void regainFocus()
     {
         window->getPeer()->handleFocusGain();
@@ -279,8 +289,7 @@ TEST (Dialogs, EachBoxAnswersItsKeysOnceInsideItsParentAndIsNeverModal)
 
         if (c.isFocusRestored)
         {
-            parent.button.grabKeyboardFocus();
-            ASSERT_TRUE (parent.button.hasKeyboardFocus (false)) << "the window cannot take the X focus";
+            ASSERT_TRUE (parent.focusButton());
             parent.loseFocus();
         }
 
@@ -337,8 +346,7 @@ TEST (Dialogs, TheNameBoxTakesTheKeyboardAndHandsOverWhatWasTyped)
 
         if (isFocusRestored)
         {
-            parent.button.grabKeyboardFocus();
-            ASSERT_TRUE (parent.button.hasKeyboardFocus (false)) << "the window cannot take the X focus";
+            ASSERT_TRUE (parent.focusButton());
             parent.loseFocus();
         }
 
