@@ -8,7 +8,7 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxext-dev libgl-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev
     zlib1g-dev libcurl4-gnutls-dev libcurl4 libgtest-dev xvfb xauth clang clang-format libclang-rt-14-dev
-    libgl1-mesa-dri libglx-mesa0 mesa-utils libxtst-dev fonts-open-sans fonts-courier-prime
+    libgl1-mesa-dri libglx-mesa0 mesa-utils libxtst-dev openbox fonts-open-sans fonts-courier-prime
     python3 python3-pil
 )
 

@@ -151,11 +151,18 @@ DialogBox::DialogBox (juce::Component& parentToCover, const juce::String& title,
     parentToCover.addComponentListener (this);
     parentToCover.addAndMakeVisible (this);
     setBounds (parentToCover.getLocalBounds());
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+    listenToWindowKeys();
     takeFocus();
 }
 
 DialogBox::~DialogBox()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+
+    if (auto* w = window.getComponent())
+        w->removeKeyListener (this);
+
     if (auto* p = parent.getComponent())
         p->removeComponentListener (this);
 }
@@ -209,6 +216,58 @@ void DialogBox::takeFocus()
 void DialogBox::visibilityChanged()
 {
     takeFocus();
+}
+
+void DialogBox::parentHierarchyChanged()
+{
+    listenToWindowKeys();
+}
+
+void DialogBox::listenToWindowKeys()
+{
+    auto* top = getTopLevelComponent();
+
+    if (top == window.getComponent())
+        return;
+
+    if (auto* former = window.getComponent())
+        former->removeKeyListener (this);
+
+    window = top != this ? top : nullptr;
+
+    if (auto* w = window.getComponent())
+        w->addKeyListener (this);
+}
+
+void DialogBox::globalFocusChanged (juce::Component* focusedNow)
+{
+    // A window that gets the X focus back hands it to the component that had it when it went,
+    // from before the box opened: a key on the panel under the box (Return clicks a button) or
+    // nothing at all. Another box keeps what it took.
+    if (focusedNow == nullptr || isFinished || focusedNow == this || isParentOf (focusedNow))
+        return;
+
+    if (focusedNow->getTopLevelComponent() != getTopLevelComponent() || dynamic_cast<DialogBox*> (focusedNow) != nullptr || focusedNow->findParentComponentOfClass<DialogBox>() != nullptr)
+        return;
+
+    takeFocus();
+}
+
+bool DialogBox::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    // Keys the window's peer hands on while no part of the box has the focus: the host's window
+    // holds the X focus, which sends the keys to the editor's window under the pointer (or the
+    // host forwards them), and the peer, which is not focused, hands them to its top-level
+    // component. Keys the box or its field did not use come up here too, and stop here.
+    if (isFinished || hasKeyboardFocus (true) || !isShowing())
+        return false;
+
+    const juce::Component::SafePointer<DialogBox> alive (this);
+
+    if (textField != nullptr && textField->keyPressed (key))
+        return true;
+
+    return alive != nullptr && keyPressed (key);
 }
 
 void DialogBox::componentMovedOrResized (juce::Component& component, bool, bool wasResized)

@@ -12,7 +12,10 @@ namespace tavrin
     parent, dims it and takes every click on it, with a plate in the middle that shows the title,
     the message, an optional one-line text field and one or two keys. Return answers the first
     key (OK), Escape the second (Cancel), or the only one; while the box is open it holds the
-    keyboard focus (its text field, when it has one). It never enters JUCE's modal state: a host
+    keyboard focus (its text field, when it has one). Every key that reaches the window it is in
+    reaches the box, whatever the desktop did with the focus: the X focus on the host's window
+    (keys still arrive while the pointer is over the editor), or a component of the window that
+    took the focus back when the window regained it. It never enters JUCE's modal state: a host
     that closes the editor with a box open deletes the editor at once, and the box goes with its
     parent (it hides with it, too, being part of it).
 
@@ -20,7 +23,9 @@ namespace tavrin
     Message thread only.
 */
 class DialogBox : public juce::Component,
-                  private juce::ComponentListener
+                  private juce::ComponentListener,
+                  private juce::FocusChangeListener,
+                  private juce::KeyListener
 {
 public:
     /** Adds itself to parent, covering it, and takes the keyboard focus; keyTexts[0] is OK. Use
@@ -50,16 +55,22 @@ public:
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
     void mouseMagnify (const juce::MouseEvent&, float) override {}
     void visibilityChanged() override;
+    void parentHierarchyChanged() override;
 
 private:
     class Key;
 
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void componentBeingDeleted (juce::Component&) override;
+    void globalFocusChanged (juce::Component* focusedNow) override;
+    bool keyPressed (const juce::KeyPress&, juce::Component* origin) override;
+    void listenToWindowKeys();
     void takeFocus();
     void finish (bool isOk);
 
     juce::Component::SafePointer<juce::Component> parent;
+    /** The top-level component of the window the box is in, whose keys it listens to. */
+    juce::Component::SafePointer<juce::Component> window;
     juce::String message;
     std::unique_ptr<juce::TextEditor> textField;
     juce::OwnedArray<juce::Button> keys;

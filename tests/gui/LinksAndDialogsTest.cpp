@@ -180,12 +180,42 @@ struct BoxParent
         guitest::pumpFor (20);
     }
 
-    /** A key to the open box's focused part: its text field, else the box. */
+    /** A key as an X KeyPress on the window hands it on: to the window's peer, which gives it to
+        whatever component it takes for the focused one, whether the window holds the X focus or
+        not (X sends keys to the window under the pointer inside the focused one). */
     void press (const juce::KeyPress& key)
     {
-        auto* box = guitest::currentDialogBox();
-        ASSERT_NE (box, nullptr);
-        guitest::pressKeyInto (box->getTextField() != nullptr ? static_cast<juce::Component&> (*box->getTextField()) : *box, key);
+        ASSERT_NE (guitest::currentDialogBox(), nullptr);
+        window->getPeer()->handleKeyPress (key);
+        guitest::pumpFor (20);
+    }
+
+    /** What a window does when the desktop takes its X focus away and gives it back: at the
+        loss it notes the focused component, and at the gain it gives the focus back to that one,
+        even when another has taken it meanwhile. */
+    void loseFocus() { window->getPeer()->handleFocusLoss(); }
+
+    /** Gives the button the focus; on a display shared with other test processes, their windows
+        may take the X focus meanwhile, and then it is asked again. */
+    testing::AssertionResult focusButton()
+    {
+        return guitest::waitUntil ("the panel's button to take the focus", [this]
+                                   {
+                                       button.grabKeyboardFocus();
+                                       return button.hasKeyboardFocus (false); });
+    }
+    void regainFocus()
+    {
+        window->getPeer()->handleFocusGain();
+        guitest::pumpFor (20);
+    }
+
+    /** Whether no component of the window but the box (or its field) would take a key: JUCE
+        hands keys to the focused component first. */
+    bool isFocusWithBoxOrNowhere (juce::Component& box) const
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        return focused == nullptr || focused == &box || box.isParentOf (focused) || !window->isParentOf (focused);
     }
 
     void clickKey (const juce::String& text)
@@ -208,6 +238,9 @@ TEST (Dialogs, EachBoxAnswersItsKeysOnceInsideItsParentAndIsNeverModal)
         bool hasCancel;
         std::function<void (BoxParent&)> answer;
         int calls;
+        /** The panel's button had the focus, the window lost it before the box opened and got it
+            back with the box open. */
+        bool isFocusRestored = false;
     };
     const Case cases[] = {
         {"question, OK key", true, [] (BoxParent& p)
@@ -231,6 +264,12 @@ TEST (Dialogs, EachBoxAnswersItsKeysOnceInsideItsParentAndIsNeverModal)
         {"message, OK key", false, [] (BoxParent& p)
          { p.clickKey ("OK"); },
          1},
+        {"question, Return, the focus back on the panel's button", true, [] (BoxParent& p)
+         { p.press (juce::KeyPress (juce::KeyPress::returnKey)); },
+         1, true},
+        {"question, Escape, the focus back on the panel's button", true, [] (BoxParent& p)
+         { p.press (juce::KeyPress (juce::KeyPress::escapeKey)); },
+         0, true},
     };
 
     for (const auto& c : cases)
@@ -238,6 +277,13 @@ TEST (Dialogs, EachBoxAnswersItsKeysOnceInsideItsParentAndIsNeverModal)
         SCOPED_TRACE (c.what);
         BoxParent parent;
         int calls = 0;
+
+        if (c.isFocusRestored)
+        {
+            ASSERT_TRUE (parent.focusButton());
+            parent.loseFocus();
+        }
+
         const auto box = c.hasCancel ? tavrin::Dialogs::confirm (parent.window.get(), "Delete Preset", "Are you sure you want to delete Warm?", [&]
                                                                  { ++calls; })
                                      : tavrin::Dialogs::showMessage (parent.window.get(), "Error", "Something went wrong", [&]
@@ -249,8 +295,12 @@ TEST (Dialogs, EachBoxAnswersItsKeysOnceInsideItsParentAndIsNeverModal)
         EXPECT_EQ (dialog->getBounds(), parent.window->getLocalBounds()) << "the dimming covers the parent";
         EXPECT_EQ (dialog->findButton ("Cancel") != nullptr, c.hasCancel);
         EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
-        // (Only a focused window hands its components the focus; the anchor may hold it.)
-        EXPECT_TRUE (dialog->hasKeyboardFocus (true) || !parent.window->getPeer()->isFocused());
+
+        if (c.isFocusRestored)
+            parent.regainFocus();
+
+        EXPECT_TRUE (guitest::waitUntil ("no component under the box to take the keys", [&]
+                                         { return parent.isFocusWithBoxOrNowhere (*dialog); }));
 
         if (&c == cases)
             guitest::saveScreenshot (guitest::snapshot (*parent.window), "confirm-dialog");
@@ -271,17 +321,38 @@ TEST (Dialogs, EachBoxAnswersItsKeysOnceInsideItsParentAndIsNeverModal)
 
 TEST (Dialogs, TheNameBoxTakesTheKeyboardAndHandsOverWhatWasTyped)
 {
-    for (const bool isOk : {true, false})
+    struct Case
     {
-        SCOPED_TRACE (isOk ? "Return" : "Escape");
+        const char* what;
+        bool isOk;
+        /** As in the question's cases: the window got the focus back with the box open. */
+        bool isFocusRestored;
+    };
+    const Case cases[] = {{"Return", true, false}, {"Escape", false, false}, {"Return, the focus back on the panel's button", true, true}};
+
+    for (const auto& [what, isOk, isFocusRestored] : cases)
+    {
+        SCOPED_TRACE (what);
         BoxParent parent;
         juce::StringArray entered;
+
+        if (isFocusRestored)
+        {
+            ASSERT_TRUE (parent.focusButton());
+            parent.loseFocus();
+        }
+
         tavrin::Dialogs::enterText (parent.window.get(), "Save Preset", "Enter a name for the preset:", "Warm", "Save", [&] (const juce::String& text)
                                     { entered.add (text); });
         auto* box = guitest::currentDialogBox();
         ASSERT_NE (box, nullptr);
         ASSERT_NE (box->getTextField(), nullptr);
-        EXPECT_TRUE (box->getTextField()->hasKeyboardFocus (false) || !parent.window->getPeer()->isFocused());
+
+        if (isFocusRestored)
+            parent.regainFocus();
+
+        EXPECT_TRUE (guitest::waitUntil ("no component under the box to take the keys", [&]
+                                         { return parent.isFocusWithBoxOrNowhere (*box); }));
         EXPECT_EQ (box->getTextField()->getText(), juce::String ("Warm"));
         EXPECT_NE (box->findButton ("Save"), nullptr);
         EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
@@ -290,7 +361,7 @@ TEST (Dialogs, TheNameBoxTakesTheKeyboardAndHandsOverWhatWasTyped)
         for (const auto character : juce::String ("Dark"))
             parent.press (juce::KeyPress (character, {}, character));
 
-        if (isOk)
+        if (isOk && !isFocusRestored)
             guitest::saveScreenshot (guitest::snapshot (*parent.window), "name-box");
 
         parent.press (juce::KeyPress (isOk ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey));

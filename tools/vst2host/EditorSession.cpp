@@ -435,6 +435,24 @@ void EditorSession::close()
     checkXErrors ("closing the editor");
 }
 
+bool EditorSession::focusHostWindow()
+{
+    if (hasFailed())
+        return false;
+
+    if (!isOpen())
+        return fail ("no editor is open to focus the host's window of");
+
+    XSetInputFocus (x->display, window, RevertToParent, CurrentTime);
+
+    return checkXErrors ("giving the host's window the focus") && waitFor ("the X focus to reach the host's window", [this]
+                                                                           {
+                                                                                Window focused = 0;
+                                                                                int revertTo = 0;
+                                                                                XGetInputFocus (x->display, &focused, &revertTo);
+                                                                                return focused == window; });
+}
+
 bool EditorSession::windowSize (int& width, int& height)
 {
     width = height = 0;

@@ -102,6 +102,13 @@ public:
         plug-in no editor call (no effEditIdle, no effEditClose); close() only removes the window. */
     void forgetEditor() noexcept { isEditorOpen = false; }
 
+    /** Gives the X focus to the host's window (the frame the editor lives in), as a host or a
+        window manager does when its user clicks the host's own parts, and returns once the X
+        server has it there. The editor's window then gets no focus of its own: keys still reach
+        it while the pointer is over it, as X sends them to the window under the pointer inside
+        the focused one. */
+    bool focusHostWindow();
+
     /** The first failure, empty while all went well. */
     const std::string& error() const noexcept { return failure; }
     bool hasFailed() const noexcept { return !failure.empty(); }
