@@ -11,11 +11,10 @@
 
 // A thin guard between the host and JUCE 7.0.5's VST2 client, which trusts every host call:
 //
-// - effCanDo, effGetChunk, effGetInputProperties, effGetOutputProperties,
-//   effEditGetRect and effGetSpeakerArrangement with a NULL pointer: the client reads or writes
-//   through it. effGetEffectName,
-//   effGetVendorString, effGetProductString and effGetProgramNameIndexed write nothing but answer
-//   1, as if they had. Each is answered 0, nothing forwarded. (The other name opcodes write
+// - effCanDo, effGetChunk, effGetInputProperties, effGetOutputProperties, effEditGetRect and
+//   effGetSpeakerArrangement with a NULL pointer: the client reads or writes through it.
+//   effGetEffectName, effGetVendorString, effGetProductString and effGetProgramNameIndexed write
+//   nothing but answer 1, as if they had. Each is answered 0, nothing forwarded. (The other name opcodes write
 //   nothing through NULL and answer 0 already.)
 // - effString2Parameter with a NULL text asks whether the parameter exists: 1 for an index below
 //   numParams, 0 otherwise, nothing forwarded (the client would set the parameter to 0).
@@ -32,7 +31,8 @@
 //   ever resuming still gets the client's own first-block resume. effMainsChanged,
 //   effSetBlockSize, effSetSampleRate and effClose wait for a block in flight on another thread to
 //   end, and a block that starts meanwhile is silence. The audio thread never waits: it claims
-//   the effect with one compare-and-swap and gives silence when it cannot.
+//   the effect with one compare-and-swap and gives silence when it cannot. Such a call made from
+//   inside a block, on the block's own thread, is answered 0 and not forwarded.
 // - Mono layouts: the client keeps numInputs and numOutputs at 2 after effSetSpeakerArrangement
 //   accepts 1 in and 1 or 2 out, and reads only the accepted channels; so does the guard, which
 //   takes the counts from the accepted arrangements.
@@ -64,13 +64,9 @@ constexpr int maxChannels = 8;
 constexpr float minContentScale = 0.5f;
 constexpr float maxContentScale = 4.0f;
 
-constexpr int32_t fourCharacters (const char (&text)[5]) noexcept
-{
-    return (int32_t) (((uint32_t) (unsigned char) text[0] << 24) | ((uint32_t) (unsigned char) text[1] << 16) | ((uint32_t) (unsigned char) text[2] << 8) | (uint32_t) (unsigned char) text[3]);
-}
-
-constexpr int32_t contentScaleIndex = fourCharacters ("PreS");
-constexpr intptr_t contentScaleValue = fourCharacters ("AeCs");
+// effVendorSpecific's index and value for the content scale: 'PreS' and 'AeCs', big-endian.
+constexpr int32_t contentScaleIndex = 0x50726553;
+constexpr intptr_t contentScaleValue = 0x41654373;
 
 /** Who holds an effect's gate: nobody, a block, or a call that changes what a block relies on. */
 enum Gate : int

@@ -1,3 +1,4 @@
+#include "AllocationGuard.h"
 #include "HostFixture.h"
 #include "Vst2Abi.h"
 
@@ -128,7 +129,8 @@ TEST_F (HostCallOrder, ASuspendedPluginIsSilentAndEveryOrderOfCallsEndsInAudio)
 TEST_F (HostCallOrder, SuspendsResumesAndNewSettingsFromAnotherThreadWhileAudioRunsLeaveItFiniteAndSounding)
 {
     // The host's interface thread reconfigures the plug-in over and over while its audio thread
-    // processes blocks of a sine; then it leaves the plug-in resumed, and the audio comes back.
+    // processes blocks of a sine, allocating nothing; then it leaves the plug-in resumed, and the
+    // audio comes back.
     struct Case
     {
         const char* name;
@@ -166,7 +168,7 @@ TEST_F (HostCallOrder, SuspendsResumesAndNewSettingsFromAnotherThreadWhileAudioR
 
         const auto input = sineSignal (2, blockSize, 1000.0, sampleRate, 0.5f);
         std::atomic<bool> keepRunning{true};
-        std::atomic<long> blocks{0}, unclean{0}, soundingSinceStop{0};
+        std::atomic<long> blocks{0}, unclean{0}, soundingSinceStop{0}, allocations{0};
         std::atomic<bool> isStopped{false};
 
         std::thread audio ([&]
@@ -181,7 +183,11 @@ TEST_F (HostCallOrder, SuspendsResumesAndNewSettingsFromAnotherThreadWhileAudioR
                                    float* ins[] = {outLeft.data(), outRight.data()};
                                    float* outs[] = {outLeft.data(), outRight.data()};
                                    const bool wasStopped = isStopped;
-                                   plugin->processReplacing (ins, outs, blockSize);
+                                   {
+                                       AllocationGuard guard;
+                                       plugin->processReplacing (ins, outs, blockSize);
+                                       allocations += guard.count();
+                                   }
                                    const Signal out{outLeft, outRight};
 
                                    if (!allClean (out))
@@ -211,5 +217,7 @@ TEST_F (HostCallOrder, SuspendsResumesAndNewSettingsFromAnotherThreadWhileAudioR
 
         EXPECT_EQ (unclean, 0) << "of " << blocks << " blocks, " << rounds << " rounds";
         EXPECT_GT (rounds, 10);
+        // Counted only where the counting allocator is built (not under sanitizers).
+        EXPECT_EQ (allocations, 0) << "on the audio thread, in " << blocks << " blocks";
     }
 }
