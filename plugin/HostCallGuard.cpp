@@ -288,8 +288,9 @@ public:
 
         if (pthread_equal (node.holder.load (std::memory_order_acquire), self) != 0)
         {
-            // Called back on the thread that holds the gate: inside this call's own forwarding,
-            // which goes on under the hold it has; inside a block, which must not lose its buffers.
+            // Called again on the thread that holds the gate: from inside a reconfiguring call,
+            // which goes on under that call's hold, or from inside a block, whose buffers must
+            // stay as they are: refused.
             isAllowed = node.gate.load (std::memory_order_relaxed) == gateReconfiguring;
             return;
         }

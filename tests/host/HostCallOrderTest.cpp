@@ -221,3 +221,59 @@ TEST_F (HostCallOrder, SuspendsResumesAndNewSettingsFromAnotherThreadWhileAudioR
         EXPECT_EQ (allocations, 0) << "on the audio thread, in " << blocks << " blocks";
     }
 }
+
+TEST_F (HostCallOrder, ASuspendOrNewSettingsAskedFromInsideABlockOnItsOwnThreadAreRefusedAndTheBlockGoesOn)
+{
+    // A host whose answer to the plug-in's time request, on the audio thread, turns round and
+    // reconfigures the plug-in: the call is answered 0 and changes nothing, the block ends.
+    struct Case
+    {
+        const char* name;
+        int opcode;
+        intptr_t value;
+        float opt;
+    };
+    const Case cases[] = {
+        {"suspend", effMainsChanged, 0, 0.0f},
+        {"resume", effMainsChanged, 1, 0.0f},
+        {"a new block size", effSetBlockSize, 64, 0.0f},
+        {"a new sample rate", effSetSampleRate, 0, 96000.0f},
+    };
+
+    struct Reentry
+    {
+        const Case* call = nullptr;
+        Vst2Plugin* plugin = nullptr;
+        std::atomic<bool> isArmed{false};
+        std::atomic<int> answers{0};
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto plugin = loadPlugin (sampleRate, blockSize);
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_TRUE (sounds (*plugin, sampleRate));
+
+        Reentry reentry;
+        reentry.call = &c;
+        reentry.plugin = plugin.get();
+        plugin->setOpcodeObserver ([] (void* context, int opcode)
+                                   {
+                                       auto& r = *static_cast<Reentry*> (context);
+
+                                       if (opcode == audioMasterGetTime && r.isArmed.exchange (false))
+                                       {
+                                           r.plugin->dispatchRaw (r.call->opcode, 0, r.call->value, nullptr, r.call->opt);
+                                           ++r.answers;
+                                       } },
+                                   &reentry);
+        reentry.isArmed = true;
+        EXPECT_TRUE (sounds (*plugin, sampleRate));
+        plugin->setOpcodeObserver (nullptr, nullptr);
+
+        ASSERT_EQ (reentry.answers, 1) << "the plug-in asked for the time in no block";
+        // Still resumed: the next blocks sound too.
+        EXPECT_TRUE (sounds (*plugin, sampleRate));
+    }
+}
