@@ -1,7 +1,10 @@
 #include "HostFixture.h"
+#include "PrivateXDisplay.h"
 #include "Vst2Abi.h"
 
 #include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -67,6 +70,41 @@ long residentKilobytes()
     return 0;
 }
 
+/** Room for count values that ends where an unreadable page begins: a read past the last one
+    faults at once. */
+template <typename Value>
+class ArrayBeforeAGuardPage
+{
+public:
+    explicit ArrayBeforeAGuardPage (size_t count)
+    {
+        const auto pageSize = (size_t) sysconf (_SC_PAGESIZE);
+        mappedSize = 2 * pageSize;
+        mapped = mmap (nullptr, mappedSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+
+        if (mapped == MAP_FAILED || mprotect (static_cast<char*> (mapped) + pageSize, pageSize, PROT_NONE) != 0)
+            return;
+
+        values = reinterpret_cast<Value*> (static_cast<char*> (mapped) + pageSize - count * sizeof (Value));
+    }
+
+    ~ArrayBeforeAGuardPage()
+    {
+        if (mapped != MAP_FAILED)
+            munmap (mapped, mappedSize);
+    }
+
+    ArrayBeforeAGuardPage (const ArrayBeforeAGuardPage&) = delete;
+    ArrayBeforeAGuardPage& operator= (const ArrayBeforeAGuardPage&) = delete;
+
+    Value* get() const noexcept { return values; }
+
+private:
+    void* mapped = MAP_FAILED;
+    size_t mappedSize = 0;
+    Value* values = nullptr;
+};
+
 void expectSameSamples (const std::vector<float>& actual, const std::vector<float>& expected, size_t count, const char* what)
 {
     ASSERT_GE (actual.size(), count);
@@ -92,8 +130,13 @@ TEST_F (HostCallsOutsideTheRules, EachCallGetsASafeAnswerAndChangesNoValue)
     { return [=] (Vst2Plugin& p)
       { return p.dispatchRaw (opcode, index, value, ptr, opt); }; };
     const Case cases[] = {
-        {"effString2Parameter with NULL on Mix", dispatch (effString2Parameter, HostIndex::mix, 0, nullptr), 0},
-        {"effString2Parameter with NULL on DSPBypass", dispatch (effString2Parameter, HostIndex::dspBypass, 0, nullptr), 0},
+        // A NULL text asks whether the parameter exists.
+        {"effString2Parameter with NULL on Frequency", dispatch (effString2Parameter, HostIndex::frequency, 0, nullptr), 1},
+        {"effString2Parameter with NULL on Mix", dispatch (effString2Parameter, HostIndex::mix, 0, nullptr), 1},
+        {"effString2Parameter with NULL on DSPBypass", dispatch (effString2Parameter, HostIndex::dspBypass, 0, nullptr), 1},
+        {"effString2Parameter with NULL on index -1", dispatch (effString2Parameter, -1, 0, nullptr), 0},
+        {"effString2Parameter with NULL on the index past the last", dispatch (effString2Parameter, HostIndex::count, 0, nullptr), 0},
+        {"effString2Parameter with NULL on a huge index", dispatch (effString2Parameter, 1 << 30, 0, nullptr), 0},
         {"effCanDo with NULL", dispatch (effCanDo, 0, 0, nullptr), 0},
         {"effGetChunk with NULL", dispatch (effGetChunk, 0, 0, nullptr), 0},
         {"effGetChunk of the program with NULL", dispatch (effGetChunk, 1, 0, nullptr), 0},
@@ -356,6 +399,157 @@ TEST_F (HostCallsOutsideTheRules, OnlyTheTwoEntryPointsAreExportedAndMainIsGuard
     ASSERT_NE (plugin, nullptr) << error;
     plugin->open();
     EXPECT_EQ (plugin->dispatchRaw (effCanDo, 0, 0, nullptr, 0.0f), 0);
-    EXPECT_EQ (plugin->dispatchRaw (effString2Parameter, HostIndex::mix, 0, nullptr, 0.0f), 0);
+    EXPECT_EQ (plugin->dispatchRaw (effString2Parameter, HostIndex::mix, 0, nullptr, 0.0f), 1);
     EXPECT_EQ (plugin->getParameter (HostIndex::mix), 1.0f);
+}
+
+TEST_F (HostCallsOutsideTheRules, AMonoLayoutReadsOnlyTheChannelsItAccepted)
+{
+    // The host's channel arrays hold exactly the accepted layout's pointers and end where an
+    // unreadable page begins.
+    struct Case
+    {
+        const char* name;
+        int numOuts;
+        int blockLength;
+        bool isSuspended;
+    };
+    const Case cases[] = {
+        {"1 in, 1 out", 1, blockSize, false},
+        {"1 in, 2 out", 2, blockSize, false},
+        {"1 in, 1 out, a block processed in pieces", 1, 3 * blockSize + 17, false},
+        {"1 in, 2 out, a block processed in pieces", 2, 3 * blockSize, false},
+        {"1 in, 1 out, suspended", 1, blockSize, true},
+        {"1 in, 2 out, suspended", 2, blockSize, true},
+    };
+    constexpr float untouchedValue = 0.125f;
+
+    for (const bool isDouble : {false, true})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (testing::Message() << c.name << (isDouble ? ", double precision" : ""));
+            const auto openMono = [&c]
+            {
+                auto plugin = openPlugin (48000.0, blockSize);
+
+                if (plugin != nullptr)
+                {
+                    EXPECT_TRUE (plugin->setSpeakerArrangement (1, c.numOuts));
+                    plugin->resume();
+                    plugin->setParameter (HostIndex::mix, 0.3f);
+                    plugin->setParameter (HostIndex::firstBand + 4, 0.8f);
+                }
+
+                return plugin;
+            };
+            auto plugin = openMono();
+            auto reference = openMono();
+            ASSERT_NE (plugin, nullptr);
+            ASSERT_NE (reference, nullptr);
+
+            const auto input = noiseSignal (1, c.blockLength, 0.5f, 9);
+            Signal expected = c.isSuspended ? silence (c.numOuts, c.blockLength) : outputOf (*reference, input, blockSize);
+
+            if (c.isSuspended)
+                plugin->suspend();
+
+            const auto run = [&] (auto zero)
+            {
+                using Sample = decltype (zero);
+                std::vector<Sample> in (input[0].begin(), input[0].end());
+                std::vector<std::vector<Sample>> out ((size_t) c.numOuts, std::vector<Sample> ((size_t) c.blockLength, untouchedValue));
+                ArrayBeforeAGuardPage<Sample*> ins (1), outs ((size_t) c.numOuts);
+                EXPECT_NE (ins.get(), nullptr);
+                EXPECT_NE (outs.get(), nullptr);
+                Signal got;
+
+                if (ins.get() == nullptr || outs.get() == nullptr)
+                    return got;
+
+                ins.get()[0] = in.data();
+
+                for (int ch = 0; ch < c.numOuts; ++ch)
+                    outs.get()[ch] = out[(size_t) ch].data();
+
+                if constexpr (std::is_same_v<Sample, double>)
+                    plugin->processDoubleReplacingRaw (ins.get(), outs.get(), c.blockLength);
+                else
+                    plugin->processReplacingRaw (ins.get(), outs.get(), c.blockLength);
+
+                for (const auto& channel : out)
+                    got.emplace_back (channel.begin(), channel.end());
+
+                return got;
+            };
+            const Signal got = isDouble ? run (0.0) : run (0.0f);
+            ASSERT_EQ (got.size(), (size_t) c.numOuts);
+            EXPECT_TRUE (allClean (got));
+
+            // JUCE's client passes double blocks through untouched: only their silence is compared.
+            if (isDouble && !c.isSuspended)
+                continue;
+
+            for (int ch = 0; ch < c.numOuts; ++ch)
+                expectSameSamples (got[(size_t) ch], expected[(size_t) ch], (size_t) c.blockLength, ch == 0 ? "left" : "right");
+        }
+}
+
+TEST (HostContentScale, AScaleOutsideTheEditorsRangeIsRefusedAndTheEditorRectangleStaysItsSize)
+{
+    struct Case
+    {
+        const char* name;
+        float scale;
+        intptr_t answer;
+        float scaleAfter; // the content scale in effect once the call is made
+    };
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    // In order, on one editor: each refused scale after an accepted one leaves that one in effect.
+    const Case cases[] = {
+        {"1.5", 1.5f, 1, 1.5f},
+        {"NaN", notANumber, 0, 1.5f},
+        {"infinity", infinity, 0, 1.5f},
+        {"minus infinity", -infinity, 0, 1.5f},
+        {"0", 0.0f, 0, 1.5f},
+        {"-1", -1.0f, 0, 1.5f},
+        {"1000", 1000.0f, 0, 1.5f},
+        {"just above the largest", 4.01f, 0, 1.5f},
+        {"just below the smallest", 0.49f, 0, 1.5f},
+        {"the largest", 4.0f, 1, 4.0f},
+        {"the smallest", 0.5f, 1, 0.5f},
+        {"2", 2.0f, 1, 2.0f},
+        {"1", 1.0f, 1, 1.0f},
+    };
+    std::string error;
+    ASSERT_TRUE (usePrivateXDisplay (error) && keepXDisplayOpen (error)) << error;
+    const intptr_t contentScaleIndex = 0x50726553; // 'PreS'
+    const intptr_t contentScaleValue = 0x41654373; // 'AeCs'
+
+    // The editor's own size at the window scale a user's earlier session stored.
+    for (const double windowScale : {0.5, 1.0, 2.0})
+    {
+        SCOPED_TRACE (testing::Message() << "window scale " << windowScale);
+        TempDataFolder folder;
+        const auto settings = folder.get() / "Zembrot" / "Settings";
+        std::filesystem::create_directories (settings);
+        std::ofstream (settings / "Quavel.zbs") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quavel_GLOBAL_SETTINGS WindowSize=\"" << windowScale << "\"/>\n";
+        auto plugin = loadPlugin();
+        ASSERT_NE (plugin, nullptr);
+        const int width = (int) (480 * windowScale), height = (int) (595 * windowScale);
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            EXPECT_EQ (plugin->dispatchRaw (effVendorSpecific, (int) contentScaleIndex, contentScaleValue, nullptr, c.scale), c.answer);
+
+            ERect* rect = nullptr;
+            plugin->dispatchRaw (effEditGetRect, 0, 0, &rect, 0.0f);
+            ASSERT_NE (rect, nullptr);
+            EXPECT_EQ (rect->top, 0);
+            EXPECT_EQ (rect->left, 0);
+            // The editor's fixed aspect ratio may round its own size by a pixel, which the scale multiplies.
+            EXPECT_NEAR (rect->right - rect->left, width * c.scaleAfter, c.scaleAfter + 1.0f);
+            EXPECT_NEAR (rect->bottom - rect->top, height * c.scaleAfter, c.scaleAfter + 1.0f);
+        }
+    }
 }
