@@ -158,6 +158,26 @@ protected:
         std::ofstream (settings / "Zembrot.zbs") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                                     "<ZEMBROT_GLOBAL_SETTINGS ZB-pn1=\"0\"/>\n";
     }
+
+    /** Closes and unloads the plug-in as a host does (effClose, then dlclose); how long it took. */
+    static long long closeAndUnload (std::unique_ptr<Vst2Plugin>& plugin)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        plugin.reset();
+        return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
+    }
+
+    /** A new instance of the library, loaded again with the news off, processes audio. */
+    void expectANewInstanceToWork() const
+    {
+        turnTheNewsOff();
+        auto again = loadPlugin();
+        ASSERT_NE (again, nullptr);
+        Signal out;
+        again->process (sineSignal (2, 4800, 1000.0, 48000.0, 0.5f), out, 256);
+        EXPECT_TRUE (allClean (out));
+        EXPECT_GT (rms (out[0], 2400, 2400), 0.01);
+    }
 };
 
 TEST_F (NewsShutdown, EffCloseAndUnloadDuringAStalledOrSlowDownloadReturnPromptlyAndTheLibraryLoadsAgain)
@@ -194,23 +214,11 @@ TEST_F (NewsShutdown, EffCloseAndUnloadDuringAStalledOrSlowDownloadReturnPromptl
         // it, so that the transfer sits in its long wait for the network.
         std::this_thread::sleep_until (constructed + std::chrono::milliseconds (1500));
 
-        const auto start = std::chrono::steady_clock::now();
-        plugin.reset(); // effClose, then dlclose
-        const auto took = std::chrono::steady_clock::now() - start;
-
         // Far below libcurl's 10 s connection time-out, which ended the wait before.
-        EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (took).count(), 2000) << "milliseconds";
+        EXPECT_LT (closeAndUnload (plugin), 2000) << "milliseconds";
         EXPECT_EQ (proxy.requests().front().method, "CONNECT");
 
-        // A new instance of the library, loaded again, works.
-        turnTheNewsOff();
-        auto again = loadPlugin();
-        ASSERT_NE (again, nullptr);
-        Signal out;
-        again->process (sineSignal (2, 4800, 1000.0, 48000.0, 0.5f), out, 256);
-        EXPECT_TRUE (allClean (out));
-        EXPECT_GT (rms (out[0], 2400, 2400), 0.01);
-        again.reset();
+        expectANewInstanceToWork();
         std::filesystem::remove_all (dataFolder.get() / "Zembrot");
     }
 }
@@ -236,18 +244,9 @@ TEST_F (NewsShutdown, EffCloseAndUnloadDuringANameLookUpThatIsNeverAnsweredRetur
                                 { return nameServer.hasBeenAskedFor (proxyHostName); }))
             << "the download never asked the name server for " << proxyHostName;
 
-        const auto start = std::chrono::steady_clock::now();
-        plugin.reset(); // effClose, then dlclose
-        const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (took).count(), 2000) << "milliseconds";
-
-        turnTheNewsOff();
-        auto again = loadPlugin();
-        ASSERT_NE (again, nullptr);
-        Signal out;
-        again->process (sineSignal (2, 4800, 1000.0, 48000.0, 0.5f), out, 256);
-        EXPECT_TRUE (allClean (out));
-        EXPECT_GT (rms (out[0], 2400, 2400), 0.01);
+        // Far below the many seconds the look-up waits for its answer.
+        EXPECT_LT (closeAndUnload (plugin), 2000) << "milliseconds";
+        expectANewInstanceToWork();
         return;
     }
 
