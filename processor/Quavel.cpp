@@ -6,6 +6,7 @@
 #include "ParameterUnit.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -37,10 +38,11 @@ int roundToEven (float x) noexcept
 }
 } // namespace
 
-Quavel::Quavel()
+Quavel::Quavel (EditorFactory editorFactory)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      makeEditor (std::move (editorFactory))
 {
     buildOversamplers (saturationOversamplers);
 
@@ -78,6 +80,11 @@ Quavel::~Quavel()
     // the message finds nothing to deliver.
     if (auto* notifier = latencyPublisher.hostNotifier.load())
         notifier->cancelPendingUpdate();
+}
+
+juce::AudioProcessorEditor* Quavel::createEditor()
+{
+    return makeEditor != nullptr ? makeEditor (*this) : nullptr;
 }
 
 void Quavel::noteTriggeredUpdater (juce::AsyncUpdater& updater) noexcept

@@ -18,22 +18,28 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 /** The Quavel processor: one instance per plug-in instance in the host. */
 class Quavel : public TavrinProcessor
 {
 public:
-    Quavel();
+    /** Makes the editor that createEditor hands to the host, on the processor it is given. */
+    using EditorFactory = std::function<juce::AudioProcessorEditor*(Quavel&)>;
+
+    /** makeEditor makes every editor of this processor; without it the processor has none. */
+    explicit Quavel (EditorFactory makeEditor = {});
     ~Quavel() override;
 
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override { return makeEditor != nullptr; }
     void prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
     void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    /** A new QuavelEditor on this processor; the host owns and deletes it. */
+    /** A new editor from the factory given at construction (null without one); the host owns
+        and deletes it. */
     juce::AudioProcessorEditor* createEditor() override;
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -144,6 +150,8 @@ public:
     tavrin::PluginNotifications notifications{ExternalAddresses::newsName};
 
 private:
+    const EditorFactory makeEditor;
+
     NewPresetSave writePresetFile (const juce::File& file, bool mayReplace);
     static void buildOversamplers (Oversamplers& set);
     void createParameters();

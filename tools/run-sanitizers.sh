@@ -40,11 +40,11 @@ in_private_network tools/run-fuzz.sh build/asan || status=1
 
 # The threaded checks: every stress check (the editor's included), the image store's passes
 # (SharedDataThread), the news download against the loopback server (NewsDownload,
-# NewsConcurrency), the close during a stalled download (NewsShutdown), the latency notices of
-# instances prepared on threads of their own (LatencyNotice) and the editor's refresh against
-# host automation (EditorHost). The editor closed with a box open (EditorBoxClose) types into the
-# editor through XTest, which loses keys under ThreadSanitizer on a loaded machine; it runs in
-# the Release and AddressSanitizer suites.
+# NewsConcurrency), the closes during a stalled download and an unanswered name look-up
+# (NewsShutdown), the latency notices of instances prepared on threads of their own
+# (LatencyNotice) and the editor's refresh against host automation (EditorHost). The editor
+# closed with a box open (EditorBoxClose) types into the editor through XTest, which loses keys
+# under ThreadSanitizer on a loaded machine; it runs in the Release and AddressSanitizer suites.
 # The OpenGL check is left out here: JUCE 7.0.5's host-driven event loop re-assigns the message
 # thread's id on every editor idle call, unsynchronised, while the OpenGL render thread reads it
 # to take the message-manager lock. That race is inside the toolkit's client code; the check runs

@@ -6,6 +6,7 @@
 
 #include "Quavel.h"
 #include "QuavelEditor.h"
+#include "QuavelEditorFactory.h"
 #include "QuavelPluginWindow.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ class EditorFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        processor = std::make_unique<Quavel>();
+        processor = std::make_unique<Quavel> (makeQuavelEditorFactory());
         recorder = std::make_unique<widgettest::GestureRecorder> (*processor);
     }
 

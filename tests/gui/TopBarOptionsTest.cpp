@@ -15,7 +15,7 @@ protected:
     /** A second instance in the same data folder, with its editor open. */
     struct Instance
     {
-        std::unique_ptr<Quavel> processor = std::make_unique<Quavel>();
+        std::unique_ptr<Quavel> processor = std::make_unique<Quavel> (makeQuavelEditorFactory());
         std::unique_ptr<QuavelEditor> editor{static_cast<QuavelEditor*> (processor->createEditor())};
 
         QuavelPluginWindow& window() { return *editor->window; }

@@ -1,8 +1,0 @@
-#include "Quavel.h"
-
-#include "QuavelEditor.h"
-
-juce::AudioProcessorEditor* Quavel::createEditor()
-{
-    return new QuavelEditor (*this);
-}
