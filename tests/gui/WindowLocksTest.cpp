@@ -183,7 +183,10 @@ TEST_F (WindowLocks, ClosingDuringARebuildPassNeitherCrashesNorHangs)
     processor->contrast = 0.2f;
     window().updateGraphics();
     closeEditor();
-    pumpMessages (3000); // the pass ends and its rebuild finds no window
+    // The pass ends and its rebuild, delivered after it, finds no window.
+    ASSERT_TRUE (guitest::waitUntil ("the pass to end", []
+                                     { return SharedData::getSharedData()->getContrast() == 0.2f; }));
+    ASSERT_TRUE (guitest::waitForPostedMessages());
     openEditor (false);
     EXPECT_FALSE (window().loadingOverlay.isVisible());
 }
