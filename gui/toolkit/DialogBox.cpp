@@ -149,6 +149,7 @@ DialogBox::DialogBox (juce::Component& parentToCover, const juce::String& title,
     }
 
     parentToCover.addComponentListener (this);
+    keepFocusFromWhatIsUnder (parentToCover);
     parentToCover.addAndMakeVisible (this);
     setBounds (parentToCover.getLocalBounds());
     juce::Desktop::getInstance().addFocusChangeListener (this);
@@ -159,6 +160,10 @@ DialogBox::DialogBox (juce::Component& parentToCover, const juce::String& title,
 DialogBox::~DialogBox()
 {
     juce::Desktop::getInstance().removeFocusChangeListener (this);
+
+    for (auto& component : focusTakersUnder)
+        if (auto* c = component.getComponent())
+            c->setWantsKeyboardFocus (true);
 
     if (auto* w = window.getComponent())
         w->removeKeyListener (this);
@@ -221,6 +226,35 @@ void DialogBox::visibilityChanged()
 void DialogBox::parentHierarchyChanged()
 {
     listenToWindowKeys();
+}
+
+void DialogBox::keepFocusFromWhatIsUnder (juce::Component& component)
+{
+    // A window that gets the X focus back gives it at once to the component that had it when it
+    // went, if that one still takes the focus, else to the first one that does: the key that
+    // comes with it (Return clicks a button) would reach the panel before the box could take the
+    // focus back. While the box is open only the box takes it. Another box keeps its own.
+    for (auto* child : component.getChildren())
+    {
+        if (child == this || dynamic_cast<DialogBox*> (child) != nullptr)
+            continue;
+
+        if (child->getWantsKeyboardFocus())
+        {
+            child->setWantsKeyboardFocus (false);
+            focusTakersUnder.emplace_back (child);
+        }
+
+        keepFocusFromWhatIsUnder (*child);
+    }
+}
+
+void DialogBox::focusGained (FocusChangeType)
+{
+    // The window hands its focus to the box, the one part of it that takes it: the typing goes
+    // to the text field.
+    if (textField != nullptr && !isFinished)
+        takeFocus();
 }
 
 void DialogBox::listenToWindowKeys()

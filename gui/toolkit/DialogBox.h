@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace tavrin
 {
@@ -56,6 +57,7 @@ public:
     void mouseMagnify (const juce::MouseEvent&, float) override {}
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
+    void focusGained (FocusChangeType) override;
 
 private:
     class Key;
@@ -65,12 +67,16 @@ private:
     void globalFocusChanged (juce::Component* focusedNow) override;
     bool keyPressed (const juce::KeyPress&, juce::Component* origin) override;
     void listenToWindowKeys();
+    void keepFocusFromWhatIsUnder (juce::Component& component);
     void takeFocus();
     void finish (bool isOk);
 
     juce::Component::SafePointer<juce::Component> parent;
     /** The top-level component of the window the box is in, whose keys it listens to. */
     juce::Component::SafePointer<juce::Component> window;
+    /** The components under the box that took the keyboard focus before it opened, and get it
+        back when it goes. */
+    std::vector<juce::Component::SafePointer<juce::Component>> focusTakersUnder;
     juce::String message;
     std::unique_ptr<juce::TextEditor> textField;
     juce::OwnedArray<juce::Button> keys;

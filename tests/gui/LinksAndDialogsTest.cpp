@@ -241,6 +241,9 @@ TEST (Dialogs, EachBoxAnswersItsKeysOnceInsideItsParentAndIsNeverModal)
         /** The panel's button had the focus, the window lost it before the box opened and got it
             back with the box open. */
         bool isFocusRestored = false;
+        /** The window gets the focus back once more right before the answer, in the same batch of
+            X events as the key, before any message of the loop runs. */
+        bool isKeyWithAFocusGain = false;
     };
     const Case cases[] = {
         {"question, OK key", true, [] (BoxParent& p)
@@ -270,6 +273,12 @@ TEST (Dialogs, EachBoxAnswersItsKeysOnceInsideItsParentAndIsNeverModal)
         {"question, Escape, the focus back on the panel's button", true, [] (BoxParent& p)
          { p.press (juce::KeyPress (juce::KeyPress::escapeKey)); },
          0, true},
+        {"question, Return right after the focus came back", true, [] (BoxParent& p)
+         { p.press (juce::KeyPress (juce::KeyPress::returnKey)); },
+         1, true, true},
+        {"message, Return right after the focus came back", false, [] (BoxParent& p)
+         { p.press (juce::KeyPress (juce::KeyPress::returnKey)); },
+         1, true, true},
     };
 
     for (const auto& c : cases)
@@ -310,7 +319,11 @@ TEST (Dialogs, EachBoxAnswersItsKeysOnceInsideItsParentAndIsNeverModal)
         EXPECT_EQ (parent.buttonClicks, 0);
         EXPECT_EQ (guitest::currentDialogBox(), dialog);
 
+        if (c.isKeyWithAFocusGain)
+            parent.window->getPeer()->handleFocusGain();
+
         c.answer (parent);
+        EXPECT_EQ (parent.buttonClicks, 0) << "the key reached nothing under the box";
         EXPECT_EQ (box.getComponent(), nullptr) << "the box has gone";
         EXPECT_EQ (calls, c.calls);
         parent.clickAt (parent.button.getBounds().getCentre());
@@ -327,10 +340,15 @@ TEST (Dialogs, TheNameBoxTakesTheKeyboardAndHandsOverWhatWasTyped)
         bool isOk;
         /** As in the question's cases: the window got the focus back with the box open. */
         bool isFocusRestored;
+        /** And once more right before the answer, in the same batch of X events as the key. */
+        bool isKeyWithAFocusGain;
     };
-    const Case cases[] = {{"Return", true, false}, {"Escape", false, false}, {"Return, the focus back on the panel's button", true, true}};
+    const Case cases[] = {{"Return", true, false, false},
+                          {"Escape", false, false, false},
+                          {"Return, the focus back on the panel's button", true, true, false},
+                          {"Return right after the focus came back", true, true, true}};
 
-    for (const auto& [what, isOk, isFocusRestored] : cases)
+    for (const auto& [what, isOk, isFocusRestored, isKeyWithAFocusGain] : cases)
     {
         SCOPED_TRACE (what);
         BoxParent parent;
@@ -364,7 +382,11 @@ TEST (Dialogs, TheNameBoxTakesTheKeyboardAndHandsOverWhatWasTyped)
         if (isOk && !isFocusRestored)
             guitest::saveScreenshot (guitest::snapshot (*parent.window), "name-box");
 
+        if (isKeyWithAFocusGain)
+            parent.window->getPeer()->handleFocusGain();
+
         parent.press (juce::KeyPress (isOk ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey));
+        EXPECT_EQ (parent.buttonClicks, 0) << "the key reached nothing under the box";
         EXPECT_EQ (guitest::currentDialogBox(), nullptr);
         EXPECT_EQ (entered, isOk ? juce::StringArray ("Dark") : juce::StringArray());
     }
