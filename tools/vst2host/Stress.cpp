@@ -59,10 +59,12 @@ constexpr int numOversamplingChoices = 5;
 constexpr const char* oversamplingName = "Oversampling";
 constexpr int programChunksFlag = 1 << 5; // effFlagsProgramChunks
 
+// A bound for a hang, not a speed: the open-close check closes from a thread of the lowest class
+// on one core, which takes 8 s on an idle machine and up to 100 s beside a build on every core.
 #if defined(QUAVEL_STRESS_SANITIZED)
 constexpr int checkTimeLimitSeconds = 800;
 #else
-constexpr int checkTimeLimitSeconds = 100;
+constexpr int checkTimeLimitSeconds = 300;
 #endif
 
 /** What a check's process tells the runner; shared with it, so it survives a crash. */
