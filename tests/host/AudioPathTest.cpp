@@ -111,7 +111,9 @@ TEST_F (AudioPath, LatencyFollowsAMidStreamOversamplingChangeFromTheNextBlock)
     plugin->process (silence (2, 256), out, 256);
     const int at8x = reportedLatency (*plugin, true);
     EXPECT_GT (at8x, 0);
-    EXPECT_GT (plugin->ioChangedCount(), ioChangesBefore);
+    // The new figure is on the effect before the plug-in's message thread tells the host of it.
+    EXPECT_TRUE (waitUntil ("the host to be told of the new latency", [&plugin, ioChangesBefore]
+                            { return plugin->ioChangedCount() > ioChangesBefore; }));
 
     auto in = lowNoise (2, 8192, 0.25f);
     out = runSettled (*plugin, in, 256);
