@@ -30,9 +30,11 @@ bool startPrivateXvfb (const std::string& screen, std::string& error)
         dup2 (quiet, STDOUT_FILENO);
         dup2 (quiet, STDERR_FILENO);
         const std::string fd = std::to_string (ready[1]);
-        // Local connections only; GLX for editors that draw through OpenGL.
+        // Local connections only; GLX for editors that draw through OpenGL. No key repeat: on a
+        // loaded machine the release of a synthetic key can come later than the server's repeat
+        // delay, and the repeated key would answer whatever the first one opened.
         execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "+extension", "GLX", "-nolisten", "tcp", "-terminate",
-                static_cast<char*> (nullptr));
+                "-r", static_cast<char*> (nullptr));
         _exit (127);
     }
 
