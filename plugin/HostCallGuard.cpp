@@ -1,11 +1,17 @@
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <thread>
 #include <utility>
 
@@ -29,10 +35,19 @@
 //   only on the very first block, so a block after a suspend reads freed memory. While suspended,
 //   a block clears the outputs and reaches nothing of the client; a host that processes without
 //   ever resuming still gets the client's own first-block resume. effMainsChanged,
-//   effSetBlockSize, effSetSampleRate and effClose wait for a block in flight on another thread to
-//   end, and a block that starts meanwhile is silence. The audio thread never waits: it claims
-//   the effect with one compare-and-swap and gives silence when it cannot. Such a call made from
-//   inside a block, on the block's own thread, is answered 0 and not forwarded.
+//   effSetBlockSize, effSetSampleRate, effSetSpeakerArrangement and effClose wait for a block in
+//   flight on another thread to end, and a block that starts meanwhile is silence. The audio
+//   thread never waits: it claims the effect with one compare-and-swap and gives silence when it
+//   cannot. Such a call made from inside a block, on the block's own thread, is answered 0 and not
+//   forwarded. The wait spins briefly, then sleeps until the block ends; a block that has not
+//   ended after gateWaitLimit (a host holding it in a callback while it waits on the calling
+//   thread) gets the call answered 0 and not forwarded: an effClose given up that way leaves the
+//   effect allocated rather than freeing it under the block. A call that waited while another
+//   thread closed the effect is answered 0 too.
+// - effSetSampleRate while resumed: the client only stores the rate until its next resume, so an
+//   offline host that sets the final rate after switching the effect on would be processed at the
+//   old one. A rate other than the prepared one re-prepares the effect (suspend, rate, resume)
+//   under the gate, and the next block runs at the new rate.
 // - Mono layouts: the client keeps numInputs and numOutputs at 2 after effSetSpeakerArrangement
 //   accepts 1 in and 1 or 2 out, and reads only the accepted channels; so does the guard, which
 //   takes the counts from the accepted arrangements.
@@ -64,6 +79,18 @@ constexpr int maxChannels = 8;
 constexpr float minContentScale = 0.5f;
 constexpr float maxContentScale = 4.0f;
 
+// A block holds the gate for a few milliseconds; one held this long is held by the host itself
+// (in a callback, waiting on the thread that waits here), and waiting on would hang the host.
+// Long enough for a large oversampled block on a loaded machine under the sanitizers.
+constexpr auto gateWaitLimit = std::chrono::seconds (4);
+// A block in flight usually ends within a few yields; after that the waiter sleeps.
+constexpr int yieldsBeforeSleeping = 64;
+// A sleeper re-checks the gate at least this often, whatever wakes it.
+constexpr auto longestSleep = std::chrono::milliseconds (50);
+
+// The client's own sample rate until the host sets one.
+constexpr float juceDefaultSampleRate = 44100.0f;
+
 // effVendorSpecific's index and value for the content scale: 'PreS' and 'AeCs', big-endian.
 constexpr int32_t contentScaleIndex = 0x50726553;
 constexpr intptr_t contentScaleValue = 0x41654373;
@@ -82,6 +109,7 @@ enum Mains : int
     mainsFresh,
     mainsResumed,
     mainsSuspended,
+    mainsClosed,
 };
 
 /** What the guard keeps for one effect. Claimed at creation, released at effClose and reused;
@@ -99,11 +127,20 @@ struct GuardedEffect
     std::atomic<int> numInputs{0};
     std::atomic<int> numOutputs{0};
     // Taken by a block (which never waits for it) or by a reconfiguring call (which waits for the
-    // block to end); holder is the thread that took it, 0 once it is free.
+    // block to end); holder is the thread that took it, 0 once it is free. waiters counts the
+    // calls waiting for it: a block leaves the effect to them (gives silence), and whoever frees
+    // the gate wakes them.
     std::atomic<int> gate{gateFree};
     std::atomic<pthread_t> holder{0};
-    // Changed only while the gate is held.
+    std::atomic<int> waiters{0};
+    // Counts the effects that have used this node, so that a caller that waited can tell that the
+    // effect it came for was closed and the node given to another.
+    std::atomic<uint64_t> generation{0};
+    // Changed only while the gate is held (but reset when the node is claimed).
     std::atomic<int> mains{mainsFresh};
+    // The rate last given to the client, and the one it was last prepared at.
+    std::atomic<float> sampleRate{juceDefaultSampleRate};
+    std::atomic<float> preparedRate{juceDefaultSampleRate};
     GuardedEffect* next = nullptr;
 };
 
@@ -147,6 +184,35 @@ GuardedEffect& claim (AEffect* effect)
     }
 
     return *node;
+}
+
+static_assert (sizeof (std::atomic<int>) == sizeof (int) && std::atomic<int>::is_always_lock_free, "the gate is waited on as a futex word");
+
+int* futexWord (std::atomic<int>& word) noexcept
+{
+    return reinterpret_cast<int*> (&word);
+}
+
+/** Sleeps while the gate still holds `seen`, at most `timeout`; a wake or a change ends it early. */
+void sleepOnGate (GuardedEffect& node, int seen, std::chrono::nanoseconds timeout) noexcept
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds> (timeout);
+    timespec relative{};
+    relative.tv_sec = (time_t) seconds.count();
+    relative.tv_nsec = (long) (timeout - seconds).count();
+    syscall (SYS_futex, futexWord (node.gate), FUTEX_WAIT_PRIVATE, seen, &relative, nullptr, 0);
+}
+
+/** Frees the gate and wakes the callers that sleep on it. Never blocks: the audio thread calls it. */
+void releaseGate (GuardedEffect& node) noexcept
+{
+    node.holder.store (0, std::memory_order_relaxed);
+    // Sequentially consistent with the waiter's count and re-check: either this sees the waiter,
+    // or the waiter sees the gate free and does not sleep.
+    node.gate.store (gateFree, std::memory_order_seq_cst);
+
+    if (node.waiters.load (std::memory_order_seq_cst) > 0)
+        syscall (SYS_futex, futexWord (node.gate), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
 template <typename Sample>
@@ -216,7 +282,9 @@ void guardedProcess (AEffect* effect, Sample** inputs, Sample** outputs, int32_t
 
     int expected = gateFree;
 
-    if (!node->gate.compare_exchange_strong (expected, gateInBlock, std::memory_order_acquire, std::memory_order_relaxed))
+    // A call that waits to change the effect goes first: blocks back to back would otherwise take
+    // the gate again before the woken call gets to it.
+    if (node->waiters.load (std::memory_order_relaxed) > 0 || !node->gate.compare_exchange_strong (expected, gateInBlock, std::memory_order_acquire, std::memory_order_relaxed))
     {
         // Another thread changes the effect (or processes it) right now.
         clearOutputs (outputs, numOuts, numSamples);
@@ -225,21 +293,27 @@ void guardedProcess (AEffect* effect, Sample** inputs, Sample** outputs, int32_t
 
     node->holder.store (pthread_self(), std::memory_order_relaxed);
 
+    const auto mains = node->mains.load (std::memory_order_relaxed);
+
     // The effect may have been closed between the look-up and the claim.
-    if (node->effect.load (std::memory_order_relaxed) != effect || node->mains.load (std::memory_order_relaxed) == mainsSuspended)
+    if (node->effect.load (std::memory_order_relaxed) != effect || mains == mainsSuspended || mains == mainsClosed)
     {
         clearOutputs (outputs, numOuts, numSamples);
     }
     else
     {
         // From here on the client counts as resumed, by the host or by its own first block.
-        node->mains.store (mainsResumed, std::memory_order_relaxed);
+        if (mains == mainsFresh)
+        {
+            node->preparedRate.store (node->sampleRate.load (std::memory_order_relaxed), std::memory_order_relaxed);
+            node->mains.store (mainsResumed, std::memory_order_relaxed);
+        }
+
         const int pieceLimit = std::clamp (node->pieceLimit.load (std::memory_order_relaxed), 1, maxBlockSize);
         processInPieces (effect, inputs, outputs, numSamples, node->*process, pieceLimit, numIns, numOuts);
     }
 
-    node->holder.store (0, std::memory_order_relaxed);
-    node->gate.store (gateFree, std::memory_order_release);
+    releaseGate (*node);
 }
 
 void processReplacing (AEffect* effect, float** inputs, float** outputs, int32_t numSamples)
@@ -274,15 +348,18 @@ bool needsPointer (int32_t opcode) noexcept
 
 bool changesWhatABlockUses (int32_t opcode) noexcept
 {
-    return opcode == effMainsChanged || opcode == effSetBlockSize || opcode == effSetSampleRate || opcode == effClose;
+    return opcode == effMainsChanged || opcode == effSetBlockSize || opcode == effSetSampleRate || opcode == effSetSpeakerArrangement || opcode == effClose;
 }
 
-/** Holds the effect's gate for one reconfiguring call, once any block in flight has ended. */
+/** Holds the effect's gate for one reconfiguring call, once any block in flight has ended.
+    isAllowed is false when the call must not go on: made from inside a block on its thread, the
+    block not ending within gateWaitLimit, or the effect closed while the call waited. */
 class Reconfiguration
 {
 public:
-    explicit Reconfiguration (GuardedEffect& guarded) noexcept
-        : node (guarded)
+    Reconfiguration (GuardedEffect& guarded, const AEffect* effect) noexcept
+        : node (guarded),
+          generation (guarded.generation.load (std::memory_order_seq_cst))
     {
         const auto self = pthread_self();
 
@@ -291,15 +368,22 @@ public:
             // Called again on the thread that holds the gate: from inside a reconfiguring call,
             // which goes on under that call's hold, or from inside a block, whose buffers must
             // stay as they are: refused.
-            isAllowed = node.gate.load (std::memory_order_relaxed) == gateReconfiguring;
+            isAllowed = node.gate.load (std::memory_order_relaxed) == gateReconfiguring && node.mains.load (std::memory_order_relaxed) != mainsClosed;
             return;
         }
 
-        for (int expected = gateFree; !node.gate.compare_exchange_weak (expected, gateReconfiguring, std::memory_order_acquire, std::memory_order_relaxed); expected = gateFree)
-            std::this_thread::yield();
+        if (!takeGate())
+        {
+            isAllowed = false;
+            return;
+        }
 
         node.holder.store (self, std::memory_order_release);
         isHolding = true;
+
+        // Read in this order: a new effect's claim moves the generation on before it resets mains.
+        const auto mains = node.mains.load (std::memory_order_seq_cst);
+        isAllowed = mains != mainsClosed && node.generation.load (std::memory_order_seq_cst) == generation && node.effect.load (std::memory_order_seq_cst) == effect;
     }
 
     ~Reconfiguration()
@@ -307,8 +391,13 @@ public:
         if (!isHolding)
             return;
 
-        node.holder.store (0, std::memory_order_relaxed);
-        node.gate.store (gateFree, std::memory_order_release);
+        const bool hasClosedTheEffect = isAllowed && node.mains.load (std::memory_order_relaxed) == mainsClosed;
+        releaseGate (node);
+
+        // Only now may another effect claim the node: its gate is free, and a caller that waited
+        // for the closed effect finds it closed (or the node's generation moved on) and goes.
+        if (hasClosedTheEffect)
+            node.effect.store (nullptr, std::memory_order_seq_cst);
     }
 
     Reconfiguration (const Reconfiguration&) = delete;
@@ -317,7 +406,45 @@ public:
     bool isAllowed = true;
 
 private:
+    bool takeGate() noexcept
+    {
+        int seen = gateFree;
+
+        if (node.gate.compare_exchange_strong (seen, gateReconfiguring, std::memory_order_acquire, std::memory_order_relaxed))
+            return true;
+
+        const auto deadline = std::chrono::steady_clock::now() + gateWaitLimit;
+        node.waiters.fetch_add (1, std::memory_order_seq_cst);
+        bool isTaken = false;
+
+        for (int attempt = 0; !isTaken; ++attempt)
+        {
+            seen = gateFree;
+            isTaken = node.gate.compare_exchange_strong (seen, gateReconfiguring, std::memory_order_seq_cst, std::memory_order_seq_cst);
+
+            if (isTaken)
+                break;
+
+            if (attempt < yieldsBeforeSleeping)
+            {
+                std::this_thread::yield();
+                continue;
+            }
+
+            const auto now = std::chrono::steady_clock::now();
+
+            if (now >= deadline)
+                break;
+
+            sleepOnGate (node, seen, std::min<std::chrono::nanoseconds> (deadline - now, longestSleep));
+        }
+
+        node.waiters.fetch_sub (1, std::memory_order_seq_cst);
+        return isTaken;
+    }
+
     GuardedEffect& node;
+    const uint64_t generation;
     bool isHolding = false;
 };
 
@@ -358,16 +485,38 @@ intptr_t forward (GuardedEffect& node, AEffect* effect, int32_t opcode, int32_t 
 
             // A suspend before any resume or block leaves the client's first-block resume armed.
             if (value != 0)
+            {
+                node.preparedRate.store (node.sampleRate.load (std::memory_order_relaxed), std::memory_order_relaxed);
                 node.mains.store (mainsResumed, std::memory_order_relaxed);
+            }
             else if (mains != mainsFresh)
+            {
                 node.mains.store (mainsSuspended, std::memory_order_relaxed);
+            }
+
+            return result;
+        }
+        case effSetSampleRate:
+        {
+            const auto result = node.dispatcher (effect, opcode, index, value, ptr, opt);
+            node.sampleRate.store (opt, std::memory_order_relaxed);
+
+            if (node.mains.load (std::memory_order_relaxed) == mainsResumed && opt != node.preparedRate.load (std::memory_order_relaxed))
+            {
+                // Resumed at another rate: prepare again, so that the next block runs at this one.
+                // The resume discards the client's copy buffers; the next ones have the current size.
+                node.dispatcher (effect, effMainsChanged, 0, 0, nullptr, 0.0f);
+                node.dispatcher (effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+                node.preparedRate.store (opt, std::memory_order_relaxed);
+                node.pieceLimit.store (node.blockSize.load (std::memory_order_relaxed), std::memory_order_relaxed);
+            }
 
             return result;
         }
         case effClose:
         {
             const auto result = node.dispatcher (effect, opcode, index, value, ptr, opt);
-            node.effect.store (nullptr, std::memory_order_release);
+            node.mains.store (mainsClosed, std::memory_order_relaxed);
             return result;
         }
         default:
@@ -414,7 +563,7 @@ intptr_t dispatcher (AEffect* effect, int32_t opcode, int32_t index, intptr_t va
     if (!changesWhatABlockUses (opcode))
         return forward (*node, effect, opcode, index, value, ptr, opt);
 
-    const Reconfiguration reconfiguration (*node);
+    const Reconfiguration reconfiguration (*node, effect);
 
     if (!reconfiguration.isAllowed)
         return 0;
@@ -443,6 +592,9 @@ extern "C" AEffect* VSTPluginMain (audioMasterCallback audioMaster)
 
     // The host has not seen the effect yet, so nothing calls it while its callbacks change.
     auto& node = claim (effect);
+    // First, so that a caller still waiting for the node's last effect sees that it is gone. The
+    // gate was freed before the node was, and is left as it is.
+    node.generation.fetch_add (1, std::memory_order_seq_cst);
     node.dispatcher = effect->dispatcher;
     node.processReplacing = effect->processReplacing;
     node.processDoubleReplacing = effect->processDoubleReplacing;
@@ -450,9 +602,9 @@ extern "C" AEffect* VSTPluginMain (audioMasterCallback audioMaster)
     node.pieceLimit.store (juceDefaultBlockSize, std::memory_order_relaxed);
     node.numInputs.store (effect->numInputs, std::memory_order_relaxed);
     node.numOutputs.store (effect->numOutputs, std::memory_order_relaxed);
-    node.gate.store (gateFree, std::memory_order_relaxed);
-    node.holder.store (0, std::memory_order_relaxed);
-    node.mains.store (mainsFresh, std::memory_order_relaxed);
+    node.sampleRate.store (juceDefaultSampleRate, std::memory_order_relaxed);
+    node.preparedRate.store (juceDefaultSampleRate, std::memory_order_relaxed);
+    node.mains.store (mainsFresh, std::memory_order_seq_cst);
 
     effect->dispatcher = dispatcher;
     effect->processReplacing = processReplacing;

@@ -352,17 +352,23 @@ void Quavel::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
 
-    const int ins = getTotalNumInputChannels();
-    const int outs = getTotalNumOutputChannels();
+    // The client builds the buffer from the layout it read before this call; the counts are
+    // read again here, so only the buffer's own channels are touched.
+    const int ins = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
+    const int outs = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
     const int numSamples = buffer.getNumSamples();
 
     for (int ch = juce::jmin (ins, 2); ch < outs; ++ch)
         buffer.clear (ch, 0, numSamples);
 
+    startBlock();
+
     if (parametersChanged.exchange (false))
         updateDspFromParameters();
 
-    if (oversamplingChanged.exchange (false))
+    // A restore sets "Oversampling" to the value it has as often as to another one: only another
+    // factor needs the path prepared again (which resets the filters mid-stream).
+    if (oversamplingChanged.exchange (false) && oversamplingParam->getIndex() != oversamplingIndex)
         prepareAudioPath (false);
 
     reportLatency (false);

@@ -87,11 +87,30 @@ protected:
     /** Audio thread: applies a pending state-fade restart. */
     void syncStateFade() noexcept;
 
-    /** Host-driven prepare: a restore made before it leaves no fade behind. */
-    void discardPendingStateFade() noexcept { stateFadePending.store (false, std::memory_order_release); }
+    /** Host-driven prepare: a restore made before it leaves no fade behind, nor one made after
+        it and before the first block (offline hosts load the state right after switching the
+        effect on): nothing plays yet that could be faded. */
+    void discardPendingStateFade() noexcept
+    {
+        stateFadePending.store (false, std::memory_order_release);
+        hasProcessedSincePrepare = false;
+    }
+
+    /** Audio thread, at the head of every block: the first block after a host-driven prepare
+        drops a restore's fade requested since. */
+    void startBlock() noexcept
+    {
+        if (!hasProcessedSincePrepare)
+        {
+            stateFadePending.store (false, std::memory_order_release);
+            hasProcessedSincePrepare = true;
+        }
+    }
 
 private:
     std::atomic<bool> stateFadePending{false};
+    // Written by the prepare, which no block overlaps, and by the audio thread.
+    bool hasProcessedSincePrepare = false;
 
     mutable juce::CriticalSection stateTextLock;
     juce::String presetName;

@@ -2,7 +2,13 @@
 #include "HostFixture.h"
 #include "Vst2Abi.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <fstream>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 // Hosts suspend, resume and reconfigure the plug-in in any order, on one thread or from their
@@ -59,6 +65,130 @@ bool sounds (Vst2Plugin& plugin, double rate)
     plugin.process (sineSignal (2, 4800, 440.0, rate, 0.5f), out, blockSize);
     return allClean (out) && rms (out[0], 2400, 2400) > 0.01 && rms (out[1], 2400, 2400) > 0.01;
 }
+
+/** This thread's kernel id, for its state in /proc. */
+pid_t threadId()
+{
+    return (pid_t) syscall (SYS_gettid);
+}
+
+/** Whether the thread sleeps in the kernel (state S) rather than runs or waits to run. */
+bool isAsleep (pid_t tid)
+{
+    std::ifstream stat ("/proc/self/task/" + std::to_string (tid) + "/stat");
+    std::string text ((std::istreambuf_iterator<char> (stat)), std::istreambuf_iterator<char>());
+    const auto end = text.rfind (')');
+    return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'S';
+}
+
+/** One block of a sine on an audio thread of its own, held inside the plug-in's time request
+    (which JUCE's client makes once per piece of a block) until release(), or, with a host lock,
+    for as long as the lock is held elsewhere: as a host whose callback takes its own lock. */
+class HeldBlock
+{
+public:
+    HeldBlock (Vst2Plugin& p, int numSamples, std::mutex* hostLock = nullptr)
+        : plugin (p), lock (hostLock), input (sineSignal (2, numSamples, 440.0, 48000.0, 0.5f)), out (input)
+    {
+        plugin.setOpcodeObserver (&HeldBlock::observe, this);
+        audio = std::thread ([this]
+                             {
+                                 audioThread = threadId();
+                                 float* ins[] = {input[0].data(), input[1].data()};
+                                 float* outs[] = {out[0].data(), out[1].data()};
+                                 plugin.processReplacing (ins, outs, (int) input[0].size());
+                                 hasEnded = true; });
+    }
+
+    ~HeldBlock()
+    {
+        release();
+        join();
+    }
+
+    HeldBlock (const HeldBlock&) = delete;
+    HeldBlock& operator= (const HeldBlock&) = delete;
+
+    testing::AssertionResult waitUntilHeld()
+    {
+        return waitUntil ("the block to ask for the time", [this]
+                          { return isHeld.load(); });
+    }
+
+    void release() { isReleased = true; }
+
+    /** Waits for the block to end; the output, once it has. */
+    const Signal& join()
+    {
+        if (audio.joinable())
+            audio.join();
+
+        plugin.setOpcodeObserver (nullptr, nullptr);
+        return out;
+    }
+
+    std::atomic<bool> hasEnded{false};
+
+private:
+    static void observe (void* context, int opcode)
+    {
+        auto& self = *static_cast<HeldBlock*> (context);
+
+        if (opcode != audioMasterGetTime || threadId() != self.audioThread || self.isHeld.exchange (true))
+            return;
+
+        if (self.lock != nullptr)
+        {
+            const std::lock_guard<std::mutex> hold (*self.lock);
+            return;
+        }
+
+        while (!self.isReleased)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    Vst2Plugin& plugin;
+    std::mutex* lock;
+    Signal input, out;
+    std::atomic<pid_t> audioThread{0};
+    std::atomic<bool> isHeld{false}, isReleased{false};
+    std::thread audio;
+};
+
+/** One host call on a thread of its own, as a host's interface thread makes it. */
+class CallOnAnotherThread
+{
+public:
+    explicit CallOnAnotherThread (std::function<intptr_t()> call)
+        : thread ([this, call]
+                  {
+                      tid = threadId();
+                      answer = call();
+                      hasReturned = true; })
+    {
+        while (tid == 0)
+            std::this_thread::yield();
+    }
+
+    ~CallOnAnotherThread() { join(); }
+
+    CallOnAnotherThread (const CallOnAnotherThread&) = delete;
+    CallOnAnotherThread& operator= (const CallOnAnotherThread&) = delete;
+
+    void join()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> hasReturned{false};
+    std::atomic<intptr_t> answer{-1};
+
+private:
+    std::thread thread;
+};
+
 } // namespace
 
 using HostCallOrder = HostTest;
@@ -158,6 +288,15 @@ TEST_F (HostCallOrder, SuspendsResumesAndNewSettingsFromAnotherThreadWhileAudioR
              p.setBlockSize (round % 2 == 0 ? 128 : blockSize);
              p.setSampleRate (round % 2 == 0 ? 44100.0 : sampleRate);
          }},
+        {"mono and stereo layouts in turn", [] (Vst2Plugin& p, int round)
+         { p.setSpeakerArrangement (round % 2 == 0 ? 1 : 2, round % 2 == 0 ? 1 : 2); }},
+        {"a mono input with a mono and a stereo output in turn", [] (Vst2Plugin& p, int round)
+         { p.setSpeakerArrangement (1, round % 2 == 0 ? 1 : 2); }},
+        {"every layout in turn", [] (Vst2Plugin& p, int round)
+         {
+             const int layouts[][2] = {{2, 2}, {1, 1}, {1, 2}};
+             p.setSpeakerArrangement (layouts[round % 3][0], layouts[round % 3][1]);
+         }},
     };
 
     for (const auto& c : cases)
@@ -229,15 +368,24 @@ TEST_F (HostCallOrder, ASuspendOrNewSettingsAskedFromInsideABlockOnItsOwnThreadA
     struct Case
     {
         const char* name;
-        int opcode;
-        intptr_t value;
-        float opt;
+        int numIns, numOuts; // the layout the plug-in processes
+        std::function<intptr_t (Vst2Plugin&)> call;
     };
     const Case cases[] = {
-        {"suspend", effMainsChanged, 0, 0.0f},
-        {"resume", effMainsChanged, 1, 0.0f},
-        {"a new block size", effSetBlockSize, 64, 0.0f},
-        {"a new sample rate", effSetSampleRate, 0, 96000.0f},
+        {"suspend", 2, 2, [] (Vst2Plugin& p)
+         { return p.dispatchRaw (effMainsChanged, 0, 0, nullptr, 0.0f); }},
+        {"resume", 2, 2, [] (Vst2Plugin& p)
+         { return p.dispatchRaw (effMainsChanged, 0, 1, nullptr, 0.0f); }},
+        {"a new block size", 2, 2, [] (Vst2Plugin& p)
+         { return p.dispatchRaw (effSetBlockSize, 0, 64, nullptr, 0.0f); }},
+        {"a new sample rate", 2, 2, [] (Vst2Plugin& p)
+         { return p.dispatchRaw (effSetSampleRate, 0, 0, nullptr, 96000.0f); }},
+        {"a stereo output for a mono block", 1, 1, [] (Vst2Plugin& p)
+         { return (intptr_t) p.setSpeakerArrangement (1, 2); }},
+        {"a mono layout for a stereo block", 2, 2, [] (Vst2Plugin& p)
+         { return (intptr_t) p.setSpeakerArrangement (1, 1); }},
+        {"close", 2, 2, [] (Vst2Plugin& p)
+         { return p.dispatchRaw (effClose, 0, 0, nullptr, 0.0f); }},
     };
 
     struct Reentry
@@ -245,15 +393,22 @@ TEST_F (HostCallOrder, ASuspendOrNewSettingsAskedFromInsideABlockOnItsOwnThreadA
         const Case* call = nullptr;
         Vst2Plugin* plugin = nullptr;
         std::atomic<bool> isArmed{false};
-        std::atomic<int> answers{0};
+        std::atomic<int> calls{0};
+        std::atomic<intptr_t> answer{-1};
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto plugin = loadPlugin (sampleRate, blockSize);
+        auto plugin = loadPlugin (sampleRate, blockSize, c.numIns, c.numOuts);
         ASSERT_NE (plugin, nullptr);
-        ASSERT_TRUE (sounds (*plugin, sampleRate));
+        const auto soundsInItsLayout = [&]
+        {
+            Signal out;
+            plugin->process (sineSignal (2, 4800, 440.0, sampleRate, 0.5f), out, blockSize);
+            return allClean (out) && rms (out[0], 2400, 2400) > 0.01 && (c.numOuts == 1 || rms (out[1], 2400, 2400) > 0.01);
+        };
+        ASSERT_TRUE (soundsInItsLayout());
 
         Reentry reentry;
         reentry.call = &c;
@@ -264,16 +419,171 @@ TEST_F (HostCallOrder, ASuspendOrNewSettingsAskedFromInsideABlockOnItsOwnThreadA
 
                                        if (opcode == audioMasterGetTime && r.isArmed.exchange (false))
                                        {
-                                           r.plugin->dispatchRaw (r.call->opcode, 0, r.call->value, nullptr, r.call->opt);
-                                           ++r.answers;
+                                           r.answer = r.call->call (*r.plugin);
+                                           ++r.calls;
                                        } },
                                    &reentry);
         reentry.isArmed = true;
-        EXPECT_TRUE (sounds (*plugin, sampleRate));
+        EXPECT_TRUE (soundsInItsLayout());
         plugin->setOpcodeObserver (nullptr, nullptr);
 
-        ASSERT_EQ (reentry.answers, 1) << "the plug-in asked for the time in no block";
-        // Still resumed: the next blocks sound too.
-        EXPECT_TRUE (sounds (*plugin, sampleRate));
+        ASSERT_EQ (reentry.calls, 1) << "the plug-in asked for the time in no block";
+        EXPECT_EQ (reentry.answer, 0);
+        // Still resumed, in the same layout: the next blocks sound too.
+        EXPECT_TRUE (soundsInItsLayout());
+    }
+}
+
+TEST_F (HostCallOrder, ACallFromAnotherThreadSleepsUntilTheBlockInFlightEndsAndThenTakesEffect)
+{
+    // The block is held inside the plug-in's time request. The call waits asleep, not spinning,
+    // and returns only after the block has ended; then it has its effect. The block is long and
+    // processed in pieces, so a close that did not wait would free the processor under it.
+    struct Case
+    {
+        const char* name;
+        std::function<intptr_t (Vst2Plugin&)> call;
+        std::function<bool (Vst2Plugin&)> after; // what the plug-in does once the call returned
+    };
+    const auto soundsInStereo = [] (Vst2Plugin& p)
+    { return sounds (p, sampleRate); };
+    const auto soundsInMono = [] (Vst2Plugin& p)
+    {
+        Signal out;
+        p.process (sineSignal (1, 4800, 440.0, sampleRate, 0.5f), out, blockSize);
+        return allClean (out) && rms (out[0], 2400, 2400) > 0.01;
+    };
+    const Case cases[] = {
+        {"suspend", [] (Vst2Plugin& p)
+         { return p.dispatchRaw (effMainsChanged, 0, 0, nullptr, 0.0f); },
+         [] (Vst2Plugin& p)
+         {
+             std::string message;
+             return givesSilence (p, message);
+         }},
+        {"resume", [] (Vst2Plugin& p)
+         { return p.dispatchRaw (effMainsChanged, 0, 1, nullptr, 0.0f); },
+         soundsInStereo},
+        {"a mono layout", [] (Vst2Plugin& p)
+         { return (intptr_t) p.setSpeakerArrangement (1, 1); },
+         soundsInMono},
+        {"close", [] (Vst2Plugin& p)
+         {
+             p.close (false);
+             return intptr_t (0); },
+         [] (Vst2Plugin&)
+         { return true; }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto plugin = loadPlugin (sampleRate, 64);
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_TRUE (sounds (*plugin, sampleRate));
+
+        HeldBlock block (*plugin, 64 * 50);
+        ASSERT_TRUE (block.waitUntilHeld());
+        CallOnAnotherThread call ([&]
+                                  { return c.call (*plugin); });
+        EXPECT_TRUE (waitUntil ("the call to sleep", [&]
+                                { return call.hasReturned || isAsleep (call.tid); }));
+        EXPECT_FALSE (call.hasReturned) << "returned while the block was held";
+        EXPECT_FALSE (block.hasEnded);
+
+        block.release();
+        const auto& out = block.join();
+        call.join();
+        EXPECT_TRUE (allClean (out));
+        EXPECT_GT (rms (out[0], 0, out[0].size()), 0.01) << "the block in flight was processed";
+        EXPECT_TRUE (c.after (*plugin));
+    }
+}
+
+TEST_F (HostCallOrder, ABlockFromASecondThreadWhileTheEffectIsTakenGivesSilence)
+{
+    // One block is held inside the plug-in's time request; another thread's block, in place,
+    // cannot take the effect and must not pass its input through as if processed.
+    auto plugin = loadPlugin (sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (sounds (*plugin, sampleRate));
+
+    HeldBlock held (*plugin, blockSize);
+    ASSERT_TRUE (held.waitUntilHeld());
+    auto inPlace = sineSignal (2, blockSize, 440.0, sampleRate, 0.5f);
+    float* channels[] = {inPlace[0].data(), inPlace[1].data()};
+    plugin->processReplacingRaw (channels, channels, blockSize);
+    held.release();
+    held.join();
+
+    EXPECT_EQ (rms (inPlace[0], 0, blockSize), 0.0);
+    EXPECT_EQ (rms (inPlace[1], 0, blockSize), 0.0);
+    EXPECT_TRUE (sounds (*plugin, sampleRate));
+}
+
+TEST_F (HostCallOrder, ACallWhoseBlockTheHostHoldsOnItsOwnLockGivesUpAndTheEffectGoesOn)
+{
+    // The host holds its own lock across the suspend, and its answer to the time request takes
+    // the same lock: waiting on would deadlock it. The suspend gives up (answered 0, not
+    // forwarded), the block then completes, and the effect is still resumed and closes cleanly.
+    auto plugin = loadPlugin (sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (sounds (*plugin, sampleRate));
+
+    std::mutex hostLock;
+    std::unique_lock<std::mutex> heldByTheHost (hostLock);
+    HeldBlock block (*plugin, blockSize, &hostLock);
+    ASSERT_TRUE (block.waitUntilHeld());
+
+    timespec cpuBefore{}, cpuAfter{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpuBefore);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ (plugin->dispatchRaw (effMainsChanged, 0, 0, nullptr, 0.0f), 0);
+    const auto waited = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpuAfter);
+    heldByTheHost.unlock();
+
+    const auto& out = block.join();
+    EXPECT_TRUE (allClean (out));
+    EXPECT_GT (rms (out[0], 0, out[0].size()), 0.01);
+
+    // Asleep while it waited: a call that spins burns a core for as long as the host holds on.
+    const double cpuSeconds = (double) (cpuAfter.tv_sec - cpuBefore.tv_sec) + 1.0e-9 * (double) (cpuAfter.tv_nsec - cpuBefore.tv_nsec);
+    EXPECT_LT (cpuSeconds, 0.25 * waited) << "of " << waited << " s waited";
+
+    // The suspend was not forwarded: the effect still processes.
+    EXPECT_TRUE (sounds (*plugin, sampleRate));
+    plugin->close();
+}
+
+TEST_F (HostCallOrder, ACallThatWaitedWhileAnotherThreadClosedTheEffectReachesNothing)
+{
+    // A resume waits for a held block; a third thread closes the effect meanwhile. Whichever of
+    // the two takes the effect first, nothing reaches the closed effect (under the sanitizers, or
+    // with freed memory overwritten, a call that does crashes). Twelve rounds, as the order varies.
+    for (int round = 0; round < 12; ++round)
+    {
+        SCOPED_TRACE (testing::Message() << "round " << round);
+        auto plugin = loadPlugin (sampleRate, blockSize);
+        ASSERT_NE (plugin, nullptr);
+
+        HeldBlock block (*plugin, blockSize);
+        ASSERT_TRUE (block.waitUntilHeld());
+        CallOnAnotherThread close ([&]
+                                   {
+                                       plugin->close (false);
+                                       return intptr_t (0); });
+        EXPECT_TRUE (waitUntil ("the close to sleep", [&]
+                                { return close.hasReturned || isAsleep (close.tid); }));
+        CallOnAnotherThread resume ([&]
+                                    { return plugin->dispatchRaw (effMainsChanged, 0, 1, nullptr, 0.0f); });
+        EXPECT_TRUE (waitUntil ("the resume to sleep", [&]
+                                { return resume.hasReturned || isAsleep (resume.tid); }));
+
+        block.release();
+        EXPECT_TRUE (allClean (block.join()));
+        close.join();
+        resume.join();
+        EXPECT_EQ (resume.answer, 0);
     }
 }

@@ -413,6 +413,7 @@ TEST_F (HostCallsOutsideTheRules, AMonoLayoutReadsOnlyTheChannelsItAccepted)
         int numOuts;
         int blockLength;
         bool isSuspended;
+        bool isOfferedARefusedLayout = false; // 2 in and 1 out, after the mono layout was accepted
     };
     const Case cases[] = {
         {"1 in, 1 out", 1, blockSize, false},
@@ -421,6 +422,7 @@ TEST_F (HostCallsOutsideTheRules, AMonoLayoutReadsOnlyTheChannelsItAccepted)
         {"1 in, 2 out, a block processed in pieces", 2, 3 * blockSize, false},
         {"1 in, 1 out, suspended", 1, blockSize, true},
         {"1 in, 2 out, suspended", 2, blockSize, true},
+        {"1 in, 1 out, then 2 in and 1 out refused", 1, blockSize, false, true},
     };
     constexpr float untouchedValue = 0.125f;
 
@@ -435,6 +437,10 @@ TEST_F (HostCallsOutsideTheRules, AMonoLayoutReadsOnlyTheChannelsItAccepted)
                 if (plugin != nullptr)
                 {
                     EXPECT_TRUE (plugin->setSpeakerArrangement (1, c.numOuts));
+
+                    if (c.isOfferedARefusedLayout)
+                        EXPECT_FALSE (plugin->setSpeakerArrangement (2, 1));
+
                     plugin->resume();
                     plugin->setParameter (HostIndex::mix, 0.3f);
                     plugin->setParameter (HostIndex::firstBand + 4, 0.8f);

@@ -138,12 +138,12 @@ void Vst2Plugin::open()
     dispatch (effOpen);
 }
 
-void Vst2Plugin::close()
+void Vst2Plugin::close (bool suspendsFirst)
 {
     if (effect == nullptr)
         return;
 
-    if (isResumed)
+    if (isResumed && suspendsFirst)
         suspend();
 
     dispatch (effClose);

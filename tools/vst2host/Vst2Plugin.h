@@ -36,8 +36,9 @@ public:
     Vst2Plugin& operator= (const Vst2Plugin&) = delete;
 
     void open();
-    /** Sends effClose once; safe to call again and called by the destructor. */
-    void close();
+    /** Sends effClose once, after a suspend when resumed (or without one, as some hosts close);
+        safe to call again and called by the destructor. */
+    void close (bool suspendsFirst = true);
 
     void setSampleRate (double newSampleRate);
     void setBlockSize (int newBlockSize);
