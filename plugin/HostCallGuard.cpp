@@ -294,11 +294,14 @@ void guardedProcess (AEffect* effect, Sample** inputs, Sample** outputs, int32_t
     node->holder.store (pthread_self(), std::memory_order_relaxed);
 
     const auto mains = node->mains.load (std::memory_order_relaxed);
+    // Read again under the gate: a layout accepted since the first read is the one the client uses.
+    const int heldIns = node->numInputs.load (std::memory_order_relaxed);
+    const int heldOuts = node->numOutputs.load (std::memory_order_relaxed);
 
     // The effect may have been closed between the look-up and the claim.
-    if (node->effect.load (std::memory_order_relaxed) != effect || mains == mainsSuspended || mains == mainsClosed)
+    if (node->effect.load (std::memory_order_relaxed) != effect || mains == mainsSuspended || mains == mainsClosed || heldIns != numIns || heldOuts != numOuts)
     {
-        clearOutputs (outputs, numOuts, numSamples);
+        clearOutputs (outputs, std::min (numOuts, heldOuts), numSamples);
     }
     else
     {
