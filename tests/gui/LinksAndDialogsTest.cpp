@@ -454,6 +454,69 @@ TEST (Dialogs, TheNameBoxTakesTheKeyboardAndHandsOverWhatWasTyped)
     }
 }
 
+TEST (Dialogs, UnderTwoBoxesTheParentsControlsTakeNoFocusUntilTheLastBoxGoes)
+{
+    struct Case
+    {
+        const char* what;
+        /** Opens two boxes over the parent, one after the other or the second from the first's
+            answer, and ends one of them; the answers land in the list. */
+        std::function<void (BoxParent&, juce::StringArray& answers)> openTwoAndEndOne;
+        const char* firstAnswer;
+    };
+    const Case cases[] = {
+        {"the first box ended by its owner while the second stays", [] (BoxParent& p, juce::StringArray& answers)
+         {
+             const auto first = tavrin::Dialogs::confirm (p.window.get(), "Delete Preset", "Are you sure you want to delete Warm?", [&answers]
+                                                          { answers.add ("delete"); });
+             tavrin::Dialogs::showMessage (p.window.get(), "Error", "Something went wrong", [&answers]
+                                           { answers.add ("error"); });
+             tavrin::Dialogs::close (first);
+         },
+         nullptr},
+        {"the second box answered first", [] (BoxParent& p, juce::StringArray& answers)
+         {
+             tavrin::Dialogs::confirm (p.window.get(), "Delete Preset", "Are you sure you want to delete Warm?", [&answers]
+                                       { answers.add ("delete"); });
+             tavrin::Dialogs::showMessage (p.window.get(), "Error", "Something went wrong", [&answers]
+                                           { answers.add ("error"); });
+             p.press (juce::KeyPress (juce::KeyPress::returnKey));
+         },
+         "error"},
+        {"an error box that leads on to the name box", [] (BoxParent& p, juce::StringArray& answers)
+         {
+             tavrin::Dialogs::showMessage (p.window.get(), "Error", "The save dialog could not start", [&p, &answers]
+                                           {
+                                               answers.add ("error");
+                                               tavrin::Dialogs::enterText (p.window.get(), "Save Preset", "Enter a name for the preset:", "Warm", "Save", [&answers] (const juce::String& name)
+                                                                           { answers.add (name); }); });
+             p.press (juce::KeyPress (juce::KeyPress::returnKey));
+         },
+         "error"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        BoxParent parent;
+        juce::StringArray answers;
+        // The window lost the focus while the button had it, and gets it back with one box left.
+        ASSERT_TRUE (parent.focusButton());
+        parent.loseFocus();
+        c.openTwoAndEndOne (parent, answers);
+        EXPECT_EQ (answers, c.firstAnswer != nullptr ? juce::StringArray (c.firstAnswer) : juce::StringArray());
+        ASSERT_NE (guitest::currentDialogBox(), nullptr) << "one box is left";
+        const auto answered = answers.size();
+
+        parent.window->getPeer()->handleFocusGain();
+        parent.press (juce::KeyPress (juce::KeyPress::returnKey));
+        EXPECT_EQ (parent.buttonClicks, 0) << "the Return reached nothing under the box left";
+        EXPECT_EQ (guitest::currentDialogBox(), nullptr) << "it answered the box left";
+        EXPECT_EQ (answers.size(), answered + 1);
+        EXPECT_TRUE (parent.focusButton()) << "the parent's controls take the focus again once both have gone";
+    }
+}
+
 TEST (Dialogs, ABoxGoesWithItsParentAndCallsNothing)
 {
     int calls = 0;
