@@ -160,10 +160,7 @@ DialogBox::DialogBox (juce::Component& parentToCover, const juce::String& title,
 DialogBox::~DialogBox()
 {
     juce::Desktop::getInstance().removeFocusChangeListener (this);
-
-    for (auto& component : focusTakersUnder)
-        if (auto* c = component.getComponent())
-            c->setWantsKeyboardFocus (true);
+    giveFocusBackToWhatIsUnder();
 
     if (auto* w = window.getComponent())
         w->removeKeyListener (this);
@@ -247,6 +244,29 @@ void DialogBox::keepFocusFromWhatIsUnder (juce::Component& component)
 
         keepFocusFromWhatIsUnder (*child);
     }
+}
+
+void DialogBox::giveFocusBackToWhatIsUnder()
+{
+    // Another box still open over the parent blocks the same components: they get the focus
+    // back when the last box goes, whichever of them opened first.
+    if (auto* p = parent.getComponent())
+    {
+        for (auto* child : p->getChildren())
+        {
+            auto* other = dynamic_cast<DialogBox*> (child);
+
+            if (other != nullptr && other != this && !other->isFinished)
+            {
+                other->focusTakersUnder.insert (other->focusTakersUnder.end(), focusTakersUnder.begin(), focusTakersUnder.end());
+                return;
+            }
+        }
+    }
+
+    for (auto& component : focusTakersUnder)
+        if (auto* c = component.getComponent())
+            c->setWantsKeyboardFocus (true);
 }
 
 void DialogBox::focusGained (FocusChangeType)

@@ -68,6 +68,7 @@ private:
     bool keyPressed (const juce::KeyPress&, juce::Component* origin) override;
     void listenToWindowKeys();
     void keepFocusFromWhatIsUnder (juce::Component& component);
+    void giveFocusBackToWhatIsUnder();
     void takeFocus();
     void finish (bool isOk);
 
@@ -75,7 +76,7 @@ private:
     /** The top-level component of the window the box is in, whose keys it listens to. */
     juce::Component::SafePointer<juce::Component> window;
     /** The components under the box that took the keyboard focus before it opened, and get it
-        back when it goes. */
+        back when it goes, or when the last other box over the same parent goes. */
     std::vector<juce::Component::SafePointer<juce::Component>> focusTakersUnder;
     juce::String message;
     std::unique_ptr<juce::TextEditor> textField;

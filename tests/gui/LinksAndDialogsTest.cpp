@@ -2,7 +2,10 @@
 #include "GuiTestSupport.h"
 #include "LinkLauncher.h"
 #include "NotificationList.h"
+#include "ParameterUnit.h"
+#include "TavrinKnob.h"
 #include "TavrinLookAndFeel.h"
+#include "TavrinParameterFloat.h"
 
 #include <memory>
 #include <string>
@@ -155,7 +158,9 @@ TEST (NotificationList, OnlyRowsBeforeTheLastHaveASeparatorAndHoverLightsARow)
 
 namespace
 {
-/** A window on the desktop, the size of the panel, with a button where a box's dimming lies. */
+/** A window on the desktop, the size of the panel, with a button and a knob where a box's
+    dimming lies. The knob's value entry, once opened, is a child of the window as on the panel,
+    and its text field a child of that. */
 struct BoxParent
 {
     BoxParent()
@@ -165,18 +170,25 @@ struct BoxParent
         button.onClick = [this]
         { ++buttonClicks; };
         window->addAndMakeVisible (button);
+        window->addAndMakeVisible (knob);
+        knob.setUp (&level, juce::Image (juce::Image::ARGB, 40, 40 * 11, true), 11, 200, 100, juce::Slider::RotaryHorizontalVerticalDrag);
+        knob.setValueDisplayMode (2, window.get());
+        knob.setImageScale (1);
         window->addToDesktop (0);
         window->setVisible (true);
     }
 
     ~BoxParent() { button.onClick = nullptr; }
 
-    /** A press and release through the window's peer, as from a real mouse. */
-    void clickAt (juce::Point<int> point)
+    /** A press and release through the window's peer, as from a real mouse, with the keyboard's
+        modifiers held as the peer notes them from X. */
+    void clickAt (juce::Point<int> point, juce::ModifierKeys modifiers = {})
     {
         const auto time = juce::Time::currentTimeMillis();
-        window->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, point.toFloat(), juce::ModifierKeys().withFlags (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, time);
-        window->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, point.toFloat(), juce::ModifierKeys(), 0.0f, 0.0f, time + 10);
+        juce::ModifierKeys::currentModifiers = modifiers;
+        window->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, point.toFloat(), modifiers.withFlags (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, time);
+        window->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, point.toFloat(), modifiers, 0.0f, 0.0f, time + 10);
+        juce::ModifierKeys::currentModifiers = {};
         guitest::pumpFor (20);
     }
 
@@ -199,10 +211,35 @@ struct BoxParent
         may take the X focus meanwhile, and then it is asked again. */
     testing::AssertionResult focusButton()
     {
-        return guitest::waitUntil ("the panel's button to take the focus", [this]
+        return takeFocus ("the panel's button to take the focus", button, [this]
+                          { button.grabKeyboardFocus(); });
+    }
+
+    /** Opens the knob's value entry with a Shift-click, as the user does, until its text field
+        has the focus (clicked again, as focusButton asks again). */
+    testing::AssertionResult focusValueEntry()
+    {
+        const auto shiftClick = [this]
+        { clickAt (knob.getBounds().getCentre(), juce::ModifierKeys::shiftModifier); };
+        shiftClick();
+
+        if (!knob.hasEditPopup())
+            return testing::AssertionFailure() << "a Shift-click opened no value entry";
+
+        return takeFocus ("the knob's value entry to take the focus", knob.getEditPopup().editor, shiftClick);
+    }
+
+    /** Gives a component the focus until it has it; one that takes no focus never will, and
+        fails at once. */
+    static testing::AssertionResult takeFocus (const char* what, juce::Component& component, const std::function<void()>& give)
+    {
+        if (!component.getWantsKeyboardFocus())
+            return testing::AssertionFailure() << "waited for " << what << ", which takes no keyboard focus";
+
+        return guitest::waitUntil (what, [&]
                                    {
-                                       button.grabKeyboardFocus();
-                                       return button.hasKeyboardFocus (false); });
+                                       give();
+                                       return component.hasKeyboardFocus (false); });
     }
     void regainFocus()
     {
@@ -226,6 +263,8 @@ struct BoxParent
 
     std::unique_ptr<juce::Component> window = std::make_unique<juce::Component>();
     juce::TextButton button;
+    tavrin::TavrinParameterFloat level{juce::ParameterID{"Level", 1}, nullptr, tavrin::signedDecimal, false, 0.5f, {0.0f, 10.0f}};
+    tavrin::TavrinKnob knob{"Level"};
     int buttonClicks = 0;
 };
 } // namespace
@@ -244,6 +283,10 @@ TEST (Dialogs, EachBoxAnswersItsKeysOnceInsideItsParentAndIsNeverModal)
         /** The window gets the focus back once more right before the answer, in the same batch of
             X events as the key, before any message of the loop runs. */
         bool isKeyWithAFocusGain = false;
+        /** The focus the window gets back was on the knob's value entry, a text field inside a
+            child of the parent, instead of on the button (the entry hides half a second after
+            it lost the focus; the key comes well before). */
+        bool wasOnValueEntry = false;
     };
     const Case cases[] = {
         {"question, OK key", true, [] (BoxParent& p)
@@ -279,6 +322,12 @@ TEST (Dialogs, EachBoxAnswersItsKeysOnceInsideItsParentAndIsNeverModal)
         {"message, Return right after the focus came back", false, [] (BoxParent& p)
          { p.press (juce::KeyPress (juce::KeyPress::returnKey)); },
          1, true, true},
+        {"question, Return right after the focus came back to the knob's value entry", true, [] (BoxParent& p)
+         { p.press (juce::KeyPress (juce::KeyPress::returnKey)); },
+         1, true, true, true},
+        {"question, Escape right after the focus came back to the knob's value entry", true, [] (BoxParent& p)
+         { p.press (juce::KeyPress (juce::KeyPress::escapeKey)); },
+         0, true, true, true},
     };
 
     for (const auto& c : cases)
@@ -289,7 +338,7 @@ TEST (Dialogs, EachBoxAnswersItsKeysOnceInsideItsParentAndIsNeverModal)
 
         if (c.isFocusRestored)
         {
-            ASSERT_TRUE (parent.focusButton());
+            ASSERT_TRUE (c.wasOnValueEntry ? parent.focusValueEntry() : parent.focusButton());
             parent.loseFocus();
         }
 
@@ -329,6 +378,8 @@ TEST (Dialogs, EachBoxAnswersItsKeysOnceInsideItsParentAndIsNeverModal)
         parent.clickAt (parent.button.getBounds().getCentre());
         EXPECT_EQ (parent.buttonClicks, 1) << "the parent takes clicks again";
         EXPECT_EQ (calls, c.calls) << "once";
+        EXPECT_TRUE (parent.focusButton()) << "the parent's controls take the focus again";
+        EXPECT_TRUE (parent.focusValueEntry()) << "and the fields inside them";
     }
 }
 
@@ -342,13 +393,17 @@ TEST (Dialogs, TheNameBoxTakesTheKeyboardAndHandsOverWhatWasTyped)
         bool isFocusRestored;
         /** And once more right before the answer, in the same batch of X events as the key. */
         bool isKeyWithAFocusGain;
+        /** The window loses the focus with the box open, as when the host's window takes the X
+            focus: the keys reach the window with no component of it focused. */
+        bool isTypedWithoutTheFocus;
     };
-    const Case cases[] = {{"Return", true, false, false},
-                          {"Escape", false, false, false},
-                          {"Return, the focus back on the panel's button", true, true, false},
-                          {"Return right after the focus came back", true, true, true}};
+    const Case cases[] = {{"Return", true, false, false, false},
+                          {"Escape", false, false, false, false},
+                          {"Return, the focus back on the panel's button", true, true, false, false},
+                          {"Return right after the focus came back", true, true, true, false},
+                          {"Return, typed while the window has no focus", true, false, false, true}};
 
-    for (const auto& [what, isOk, isFocusRestored, isKeyWithAFocusGain] : cases)
+    for (const auto& [what, isOk, isFocusRestored, isKeyWithAFocusGain, isTypedWithoutTheFocus] : cases)
     {
         SCOPED_TRACE (what);
         BoxParent parent;
@@ -375,6 +430,12 @@ TEST (Dialogs, TheNameBoxTakesTheKeyboardAndHandsOverWhatWasTyped)
         EXPECT_NE (box->findButton ("Save"), nullptr);
         EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
 
+        if (isTypedWithoutTheFocus)
+        {
+            parent.loseFocus();
+            ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
+        }
+
         // The offered name is selected: typing replaces it.
         for (const auto character : juce::String ("Dark"))
             parent.press (juce::KeyPress (character, {}, character));
@@ -389,6 +450,70 @@ TEST (Dialogs, TheNameBoxTakesTheKeyboardAndHandsOverWhatWasTyped)
         EXPECT_EQ (parent.buttonClicks, 0) << "the key reached nothing under the box";
         EXPECT_EQ (guitest::currentDialogBox(), nullptr);
         EXPECT_EQ (entered, isOk ? juce::StringArray ("Dark") : juce::StringArray());
+        EXPECT_TRUE (parent.focusButton()) << "the parent's controls take the focus again";
+    }
+}
+
+TEST (Dialogs, UnderTwoBoxesTheParentsControlsTakeNoFocusUntilTheLastBoxGoes)
+{
+    struct Case
+    {
+        const char* what;
+        /** Opens two boxes over the parent, one after the other or the second from the first's
+            answer, and ends one of them; the answers land in the list. */
+        std::function<void (BoxParent&, juce::StringArray& answers)> openTwoAndEndOne;
+        const char* firstAnswer;
+    };
+    const Case cases[] = {
+        {"the first box ended by its owner while the second stays", [] (BoxParent& p, juce::StringArray& answers)
+         {
+             const auto first = tavrin::Dialogs::confirm (p.window.get(), "Delete Preset", "Are you sure you want to delete Warm?", [&answers]
+                                                          { answers.add ("delete"); });
+             tavrin::Dialogs::showMessage (p.window.get(), "Error", "Something went wrong", [&answers]
+                                           { answers.add ("error"); });
+             tavrin::Dialogs::close (first);
+         },
+         nullptr},
+        {"the second box answered first", [] (BoxParent& p, juce::StringArray& answers)
+         {
+             tavrin::Dialogs::confirm (p.window.get(), "Delete Preset", "Are you sure you want to delete Warm?", [&answers]
+                                       { answers.add ("delete"); });
+             tavrin::Dialogs::showMessage (p.window.get(), "Error", "Something went wrong", [&answers]
+                                           { answers.add ("error"); });
+             p.press (juce::KeyPress (juce::KeyPress::returnKey));
+         },
+         "error"},
+        {"an error box that leads on to the name box", [] (BoxParent& p, juce::StringArray& answers)
+         {
+             tavrin::Dialogs::showMessage (p.window.get(), "Error", "The save dialog could not start", [&p, &answers]
+                                           {
+                                               answers.add ("error");
+                                               tavrin::Dialogs::enterText (p.window.get(), "Save Preset", "Enter a name for the preset:", "Warm", "Save", [&answers] (const juce::String& name)
+                                                                           { answers.add (name); }); });
+             p.press (juce::KeyPress (juce::KeyPress::returnKey));
+         },
+         "error"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        BoxParent parent;
+        juce::StringArray answers;
+        // The window lost the focus while the button had it, and gets it back with one box left.
+        ASSERT_TRUE (parent.focusButton());
+        parent.loseFocus();
+        c.openTwoAndEndOne (parent, answers);
+        EXPECT_EQ (answers, c.firstAnswer != nullptr ? juce::StringArray (c.firstAnswer) : juce::StringArray());
+        ASSERT_NE (guitest::currentDialogBox(), nullptr) << "one box is left";
+        const auto answered = answers.size();
+
+        parent.window->getPeer()->handleFocusGain();
+        parent.press (juce::KeyPress (juce::KeyPress::returnKey));
+        EXPECT_EQ (parent.buttonClicks, 0) << "the Return reached nothing under the box left";
+        EXPECT_EQ (guitest::currentDialogBox(), nullptr) << "it answered the box left";
+        EXPECT_EQ (answers.size(), answered + 1);
+        EXPECT_TRUE (parent.focusButton()) << "the parent's controls take the focus again once both have gone";
     }
 }
 

@@ -56,6 +56,12 @@ bool clickSave (EditorSession& s)
     return s.click (saveX, saveY);
 }
 
+bool isSavedUnderTheTypedName (EditorSession& s, Vst2Plugin&, const fs::path& presets, const fs::path&, const EditorImage&)
+{
+    return s.waitFor ("the typed name to be saved", [&]
+                      { return fs::exists (presets / "Kept.zbp"); });
+}
+
 const BoxCase boxCases[] = {
     {"delete, then Return", clickDelete, [] (EditorSession& s)
      { return s.key ("Return"); },
@@ -81,11 +87,12 @@ const BoxCase boxCases[] = {
      }},
     {"save, a name typed, then Return", clickSave, [] (EditorSession& s)
      { return s.typeText ("Kept") && s.key ("Return"); },
-     [] (EditorSession& s, Vst2Plugin&, const fs::path& presets, const fs::path&, const EditorImage&)
-     {
-         return s.waitFor ("the typed name to be saved", [&]
-                           { return fs::exists (presets / "Kept.zbp"); });
-     }},
+     isSavedUnderTheTypedName},
+    // The editor's window has no X focus of its own while the name is typed: its keys reach the
+    // box only through the window, and Return would save under the offered name without them.
+    {"save, the host's window given the focus, a name typed, then Return", clickSave, [] (EditorSession& s)
+     { return s.focusHostWindow() && s.typeText ("Kept") && s.key ("Return"); },
+     isSavedUnderTheTypedName},
 };
 } // namespace
 
