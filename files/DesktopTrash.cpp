@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,24 +51,6 @@ bool createPrivateFolder (const juce::File& folder)
     return ::mkdir (folder.getFullPathName().toRawUTF8(), privateFolderMode) == 0 || (errno == EEXIST && folder.isDirectory());
 }
 
-bool writeAll (int fd, const char* data, size_t size)
-{
-    while (size > 0)
-    {
-        const auto written = ::write (fd, data, size);
-
-        if (written < 0 && errno == EINTR)
-            continue;
-
-        if (written <= 0)
-            return false;
-
-        data += written;
-        size -= (size_t) written;
-    }
-    return true;
-}
-
 /** The outcome of taking a name in the trash. */
 enum class Claim
 {
@@ -87,34 +68,13 @@ Claim writeRecordExclusively (const juce::String& path, const juce::String& text
         return errno == EEXIST ? Claim::nameTaken : Claim::failed;
 
     const auto* bytes = text.toRawUTF8();
-    const bool written = writeAll (fd, bytes, std::strlen (bytes));
+    const bool written = RegularFile::writeAll (fd, bytes, std::strlen (bytes));
 
     if (::close (fd) == 0 && written)
         return Claim::done;
 
     ::unlink (path.toRawUTF8());
     return Claim::failed;
-}
-
-/** Syncs a file or folder, opened read-only for it with the extra open flags. */
-bool syncPath (const char* path, int flags, const DesktopTrash::SyncFunction& syncToDisk)
-{
-    const int fd = ::open (path, O_RDONLY | O_CLOEXEC | flags);
-
-    if (fd < 0)
-        return false;
-
-    // Some file systems cannot sync a folder at all (EINVAL): there is nothing to wait for.
-    const bool synced = syncToDisk (fd) == 0 || ((flags & O_DIRECTORY) != 0 && errno == EINVAL);
-    return ::close (fd) == 0 && synced;
-}
-
-/** Syncs the folder that holds the entry of an absolute path. */
-bool syncFolderOf (const char* path, const DesktopTrash::SyncFunction& syncToDisk)
-{
-    const std::string file (path);
-    const auto slash = file.rfind ('/');
-    return slash != std::string::npos && syncPath (slash == 0 ? "/" : file.substr (0, slash).c_str(), O_DIRECTORY, syncToDisk);
 }
 
 /** Copies a plain file to a name that must be free, with its mode and times, then removes the
@@ -162,7 +122,7 @@ Claim copyThenRemove (const char* from, const char* to, const char* record, cons
             break;
         }
 
-        if (!writeAll (out, buffer, (size_t) numRead))
+        if (!RegularFile::writeAll (out, buffer, (size_t) numRead))
         {
             copied = false;
             break;
@@ -174,7 +134,7 @@ Claim copyThenRemove (const char* from, const char* to, const char* record, cons
     copied = copied && ::fchmod (out, mode) == 0 && ::futimens (out, times) == 0 && syncToDisk (out) == 0;
     copied = ::close (out) == 0 && copied;
     ::close (in);
-    copied = copied && syncFolderOf (to, syncToDisk) && syncPath (record, O_NOFOLLOW, syncToDisk) && syncFolderOf (record, syncToDisk);
+    copied = copied && RegularFile::syncFolderOf (to, syncToDisk) && RegularFile::syncPath (record, O_NOFOLLOW, syncToDisk) && RegularFile::syncFolderOf (record, syncToDisk);
 
     if (copied && ::unlink (from) == 0)
         return Claim::done;
@@ -233,8 +193,7 @@ juce::File DesktopTrash::getTrashFolder()
 
 bool DesktopTrash::moveToTrash (const juce::File& file)
 {
-    return moveToTrashSyncingWith (file, [] (int fd)
-                                   { return ::fsync (fd); });
+    return moveToTrashSyncingWith (file, RegularFile::syncToDisk);
 }
 
 bool DesktopTrash::moveToTrashSyncingWith (const juce::File& file, const SyncFunction& syncToDisk)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "RegularFile.h"
 
-#include <functional>
+#include <juce_core/juce_core.h>
 
 /**
     Moves files to the desktop's trash as file managers do: into "Trash/files" of the user's
@@ -27,8 +27,8 @@ public:
         folders), then removed. */
     static bool moveToTrash (const juce::File& file);
 
-    /** What makes a file's or folder's data durable, fsync in use: 0 on success. */
-    using SyncFunction = std::function<int (int fd)>;
+    /** What makes a file's or folder's data durable, RegularFile::syncToDisk in use: 0 on success. */
+    using SyncFunction = RegularFile::SyncFunction;
 
     /** As moveToTrash, with syncToDisk in place of fsync for the copy to another file system;
         a sync that fails counts as a move that failed. */

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <mutex>
 #include <random>
 #include <string>
 
@@ -36,6 +37,10 @@ struct Descriptor
             ::close (fd);
     }
 };
+
+std::mutex syncFunctionLock;
+/** Empty while fsync is in use. */
+RegularFile::SyncFunction syncFunction;
 } // namespace
 
 RegularFile::Outcome RegularFile::read (const juce::File& file, size_t maxBytes, bool wholeFile, juce::MemoryBlock& data)
@@ -177,4 +182,74 @@ int RegularFile::renameWithoutReplacing (const char* fromPath, const char* toPat
     errno = ENOSYS;
     return -1;
 #endif
+}
+
+int RegularFile::syncToDisk (int fd)
+{
+    SyncFunction replacement;
+    {
+        const std::lock_guard<std::mutex> lock (syncFunctionLock);
+        replacement = syncFunction;
+    }
+    return replacement != nullptr ? replacement (fd) : ::fsync (fd);
+}
+
+void RegularFile::setSyncFunction (SyncFunction replacement)
+{
+    const std::lock_guard<std::mutex> lock (syncFunctionLock);
+    syncFunction = std::move (replacement);
+}
+
+bool RegularFile::writeAndSync (const juce::File& file, const void* data, size_t numBytes)
+{
+    const auto path = file.getFullPathName();
+
+    if (path.isEmpty())
+        return false;
+
+    const int fd = ::open (path.toRawUTF8(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+
+    if (fd < 0)
+        return false;
+
+    const bool isSynced = writeAll (fd, data, numBytes) && syncToDisk (fd) == 0;
+    return ::close (fd) == 0 && isSynced;
+}
+
+bool RegularFile::writeAll (int fd, const void* data, size_t numBytes)
+{
+    const auto* bytes = static_cast<const char*> (data);
+
+    while (numBytes > 0)
+    {
+        const auto written = ::write (fd, bytes, numBytes);
+
+        if (written < 0 && errno == EINTR)
+            continue;
+
+        if (written <= 0)
+            return false;
+
+        bytes += written;
+        numBytes -= (size_t) written;
+    }
+    return true;
+}
+
+bool RegularFile::syncPath (const char* path, int flags, const SyncFunction& sync)
+{
+    const int fd = ::open (path, O_RDONLY | O_CLOEXEC | flags);
+
+    if (fd < 0)
+        return false;
+
+    const bool isSynced = sync (fd) == 0 || ((flags & O_DIRECTORY) != 0 && errno == EINVAL);
+    return ::close (fd) == 0 && isSynced;
+}
+
+bool RegularFile::syncFolderOf (const char* path, const SyncFunction& sync)
+{
+    const std::string file (path);
+    const auto slash = file.rfind ('/');
+    return slash != std::string::npos && syncPath (slash == 0 ? "/" : file.substr (0, slash).c_str(), O_DIRECTORY, sync);
 }

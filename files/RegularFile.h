@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <functional>
 
 /**
     Reads the files that come from outside the plug-in (settings files, presets, the news
@@ -56,4 +57,33 @@ public:
         set as rename(2) sets it: EEXIST when the name is taken, EINVAL or ENOSYS where the
         file system or the kernel has no such rename. */
     static int renameWithoutReplacing (const char* fromPath, const char* toPath);
+
+    /** What makes the data of an open file or folder durable (fsync): 0, or -1 with errno set. */
+    using SyncFunction = std::function<int (int fd)>;
+
+    /** fsync, or the function setSyncFunction put in its place. Every write of this layer that
+        must survive a power loss syncs through it. */
+    static int syncToDisk (int fd);
+
+    /** Puts replacement in fsync's place for syncToDisk in the whole process; an empty function
+        puts fsync back. For tests, which set it while no write runs. */
+    static void setSyncFunction (SyncFunction replacement);
+
+    /** Writes the bytes into the file at the path (made beforehand: createTemporaryBeside), which
+        is opened without following a link, and syncs them to the disk with syncToDisk before it
+        is closed. False when anything failed, a short write (a full disk) or the sync included. */
+    static bool writeAndSync (const juce::File& file, const void* data, size_t numBytes);
+
+    /** Writes all the bytes to the descriptor, going on after short writes and interruptions.
+        False when a write fails or writes nothing (a full disk, a file-size limit). */
+    static bool writeAll (int fd, const void* data, size_t numBytes);
+
+    /** Syncs the file or folder at the path with sync, opened read-only for it with the extra
+        open flags (O_DIRECTORY for a folder, O_NOFOLLOW). A folder that its file system cannot
+        sync at all (EINVAL) counts as synced: there is nothing to wait for. */
+    static bool syncPath (const char* path, int flags, const SyncFunction& sync);
+
+    /** Syncs the folder that holds the entry of an absolute path, so that a name just given or
+        taken away there survives a power loss. */
+    static bool syncFolderOf (const char* path, const SyncFunction& sync);
 };

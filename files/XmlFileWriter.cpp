@@ -24,10 +24,13 @@ XmlFileWriter::Outcome nameWithoutReplacing (const juce::File& temporary, const 
     if (errno != EINVAL && errno != ENOSYS)
         return XmlFileWriter::Outcome::failed;
 
-    // A file system without the no-replace rename: a hard link takes only a free name (the
-    // temporary name goes with the temporary file).
+    // A file system without the no-replace rename: a hard link takes only a free name. The
+    // temporary name goes at once, so that the folder reaches the disk without it.
     if (::link (from, to) == 0)
+    {
+        ::unlink (from);
         return XmlFileWriter::Outcome::written;
+    }
 
     if (errno == EEXIST)
         return XmlFileWriter::Outcome::nameTaken;
@@ -79,17 +82,10 @@ XmlFileWriter::Outcome XmlFileWriter::write (const juce::XmlElement& xml, const 
 
     juce::TemporaryFile temporary (target, temporaryFile);
 
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (!out.openedOk() || !out.write (text.getData(), text.getDataSize()))
-            return Outcome::failed;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return Outcome::failed;
-    }
+    // On the disk before it has the target's name: after a power loss the name holds the old
+    // file or the complete new one, never an empty one.
+    if (!RegularFile::writeAndSync (temporary.getFile(), text.getData(), text.getDataSize()))
+        return Outcome::failed;
 
     juce::MemoryBlock written;
 
@@ -99,8 +95,13 @@ XmlFileWriter::Outcome XmlFileWriter::write (const juce::XmlElement& xml, const 
     if (beforeNaming != nullptr)
         beforeNaming();
 
-    if (!mayReplace)
-        return nameWithoutReplacing (temporary.getFile(), target);
+    const auto named = mayReplace ? (temporary.overwriteTargetFileWithTemporary() ? Outcome::written : Outcome::failed)
+                                  : nameWithoutReplacing (temporary.getFile(), target);
 
-    return temporary.overwriteTargetFileWithTemporary() ? Outcome::written : Outcome::failed;
+    // The new name is in the folder's entries only once the folder is synced. A file that has
+    // its name but may lose it is no save, even though it cannot be taken back.
+    if (named == Outcome::written && !RegularFile::syncFolderOf (target.getFullPathName().toRawUTF8(), RegularFile::syncToDisk))
+        return Outcome::failed;
+
+    return named;
 }

@@ -12,9 +12,11 @@
     extension: RegularFile::createTemporaryBeside), is read back and compared byte
     for byte (a short write, as a full disk or a file-size limit gives, is caught here, where
     juce::XmlElement::writeTo would move the truncated file into place), and only then
-    takes the target's name. Missing parent folders are created. A target that is there but is
-    no regular file (a pipe, a device, a folder) or a link that leads nowhere is not replaced:
-    the write fails. No link is followed to create a file.
+    takes the target's name. It is synced to the disk before it takes the name and its folder
+    after (RegularFile::syncToDisk), so that a power loss leaves the old file or the new one;
+    a sync that fails is a write that failed. Missing parent folders are created. A target
+    that is there but is no regular file (a pipe, a device, a folder) or a link that leads
+    nowhere is not replaced: the write fails. No link is followed to create a file.
 
     Message thread (or any thread: no shared state).
 */

@@ -713,21 +713,16 @@ bool PluginNotifications::replaceCache (const juce::String& replyText)
         return false;
 
     const juce::TemporaryFile temporary (target, temporaryFile);
+    juce::MemoryOutputStream text;
 
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (!out.openedOk() || !out.writeText (replyText, false, false, "\r\n"))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
+    // On the disk before it has the cache's name, and the folder after, so that a power loss
+    // leaves the old cache or the new one.
+    if (!text.writeText (replyText, false, false, "\r\n") || !RegularFile::writeAndSync (temporary.getFile(), text.getData(), text.getDataSize()))
+        return false;
 
     // rename() replaces the target in one step; juce::File::moveFileTo deletes it first, and
     // another instance could find no cache in between.
-    return std::rename (temporary.getFile().getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+    const auto* to = target.getFullPathName().toRawUTF8();
+    return std::rename (temporary.getFile().getFullPathName().toRawUTF8(), to) == 0 && RegularFile::syncFolderOf (to, RegularFile::syncToDisk);
 }
 } // namespace tavrin

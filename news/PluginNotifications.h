@@ -26,8 +26,8 @@ namespace tavrin
     stays only for a loopback base address given to the constructor). Connecting and reading give
     up after timeoutMs without progress; a reply above maxReplyBytes, with a status other than
     200, containing "error" in any letter case, or whose text is not a news file leaves the
-    cache as it was. The cache is replaced by renaming a complete file into place, and only
-    where nothing or a regular file stands; it is read only as a regular file (RegularFile).
+    cache as it was. The cache is replaced by renaming a complete file, synced to the disk, into
+    place (its folder synced after), and only where nothing or a regular file stands; it is read only as a regular file (RegularFile).
 
     The download runs its own libcurl transfer, which waits at most pollIntervalMs at a time
     and looks at the stop flag between waits, so that the destructor ends it whatever the

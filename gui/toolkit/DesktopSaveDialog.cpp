@@ -216,9 +216,9 @@ JUCE_IMPLEMENT_SINGLETON (EndingPrograms)
 /** Starts the program at arguments[0] (a full path) with the arguments that are not empty, no
     shell between, in this process's environment and working folder: its input from /dev/null,
     its errors to /dev/null, its output into a pipe whose read end (close-on-exec and
-    non-blocking) goes to replyFd, and no other descriptor. No other program started meanwhile
-    inherits either end. Returns its pid, or -1 (also when the program could not be executed:
-    posix_spawn reports that). */
+    non-blocking) goes to replyFd, and no other descriptor; no signal blocked or ignored. No
+    other program started meanwhile inherits either end. Returns its pid, or -1 (also when the
+    program could not be executed: posix_spawn reports that). */
 pid_t startProgram (const juce::StringArray& arguments, int& replyFd)
 {
     int ends[2] = {-1, -1};
@@ -249,16 +249,28 @@ pid_t startProgram (const juce::StringArray& arguments, int& replyFd)
 
     pid_t pid = -1;
     posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
 
     if (!strings.empty() && posix_spawn_file_actions_init (&actions) == 0)
     {
-        // The pipe goes to the output first, in case it took the number of input or errors.
-        // Then every other descriptor goes: the host's and the plug-in's that were left open
-        // without close-on-exec are none of the program's business.
-        const bool isPlanned = posix_spawn_file_actions_adddup2 (&actions, ends[1], STDOUT_FILENO) == 0 && posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 && posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0 && posix_spawn_file_actions_addclosefrom_np (&actions, STDERR_FILENO + 1) == 0;
+        if (posix_spawnattr_init (&attributes) == 0)
+        {
+            // The pipe goes to the output first, in case it took the number of input or errors.
+            // Then every other descriptor goes: the host's and the plug-in's that were left open
+            // without close-on-exec are none of the program's business.
+            const bool areDescriptorsPlanned = posix_spawn_file_actions_adddup2 (&actions, ends[1], STDOUT_FILENO) == 0 && posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 && posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0 && posix_spawn_file_actions_addclosefrom_np (&actions, STDERR_FILENO + 1) == 0;
 
-        if (!isPlanned || ::posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid = -1;
+            // Nor are the signals the host's thread blocks or the host ignores: the program
+            // starts with none blocked and every one at its default, so that the SIGTERM that
+            // ends it is not held back until the SIGKILL after the grace.
+            sigset_t noSignals, allSignals;
+            const bool areSignalsPlanned = sigemptyset (&noSignals) == 0 && sigfillset (&allSignals) == 0 && posix_spawnattr_setsigmask (&attributes, &noSignals) == 0 && posix_spawnattr_setsigdefault (&attributes, &allSignals) == 0 && posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+
+            if (!areDescriptorsPlanned || !areSignalsPlanned || ::posix_spawn (&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0)
+                pid = -1;
+
+            posix_spawnattr_destroy (&attributes);
+        }
 
         posix_spawn_file_actions_destroy (&actions);
     }

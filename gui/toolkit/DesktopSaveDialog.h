@@ -14,7 +14,8 @@ namespace tavrin
     session or where zenity is missing (the choice JUCE's file chooser makes). The program is
     started directly with an argument list, without a shell, and the host's working folder and
     environment are left as they are; it inherits no descriptor but its input, output and
-    errors. Its reply, the chosen path, is taken only when it is one
+    errors, and none of the signals the host blocks or ignores (all are at their defaults and
+    unblocked). Its reply, the chosen path, is taken only when it is one
     line of strict UTF-8 holding an absolute path: JUCE's own chooser makes a juce::String of
     whatever bytes the program wrote.
 

@@ -273,3 +273,90 @@ TEST (DesktopSaveDialog, TheProgramInheritsNoDescriptorButItsInputOutputAndError
     EXPECT_LE (descriptors.size(), 1) << "descriptors beside 0, 1, 2 and ls's own: " << descriptors.joinIntoString (" ");
     EXPECT_FALSE (descriptors.contains (juce::String (leftOpen)));
 }
+
+namespace
+{
+/** For one scope, the calling thread blocks SIGTERM and the process ignores SIGTERM and
+    SIGPIPE, as a host may have them when it opens the editor. */
+class ScopedHostSignals
+{
+public:
+    ScopedHostSignals()
+    {
+        sigset_t blocked;
+        sigemptyset (&blocked);
+        sigaddset (&blocked, SIGTERM);
+        isMaskChanged = pthread_sigmask (SIG_BLOCK, &blocked, &previousMask) == 0;
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        isTermChanged = sigaction (SIGTERM, &ignore, &previousTerm) == 0;
+        isPipeChanged = sigaction (SIGPIPE, &ignore, &previousPipe) == 0;
+    }
+
+    ~ScopedHostSignals()
+    {
+        if (isPipeChanged)
+            sigaction (SIGPIPE, &previousPipe, nullptr);
+
+        if (isTermChanged)
+            sigaction (SIGTERM, &previousTerm, nullptr);
+
+        if (isMaskChanged)
+            pthread_sigmask (SIG_SETMASK, &previousMask, nullptr);
+    }
+
+    ScopedHostSignals (const ScopedHostSignals&) = delete;
+    ScopedHostSignals& operator= (const ScopedHostSignals&) = delete;
+
+    bool isInPlace() const { return isMaskChanged && isTermChanged && isPipeChanged; }
+
+private:
+    sigset_t previousMask{};
+    struct sigaction previousTerm = {}, previousPipe = {};
+    bool isMaskChanged = false, isTermChanged = false, isPipeChanged = false;
+};
+
+/** The signals in the mask of a /proc status line ("SigIgn:\t<hex>") of the program, "none"
+    when there are none. Those the C library keeps for its threads (32 up to SIGRTMIN) are left
+    out: no program sets them, and posix_spawn leaves them ignored whatever it is asked. */
+std::string signalsOf (const juce::StringArray& statusLines, const char* name)
+{
+    for (const auto& line : statusLines)
+    {
+        if (!line.startsWith (name))
+            continue;
+
+        const auto mask = (unsigned long long) line.fromFirstOccurrenceOf ("\t", false, false).getHexValue64();
+        std::string signals;
+
+        for (int signal = 1; signal <= 64; ++signal)
+            if (((mask >> (signal - 1)) & 1) != 0 && (signal < 32 || signal >= SIGRTMIN))
+                signals += (signals.empty() ? "" : " ") + std::to_string (signal);
+
+        return signals.empty() ? "none" : signals;
+    }
+    return "no line " + std::string (name);
+}
+} // namespace
+
+TEST (DesktopSaveDialog, TheProgramStartsWithNoSignalBlockedOrIgnoredWhateverTheHostHas)
+{
+    FakeDialogProgram program;
+    program.answer ("", "1");
+    tavrin::DesktopSaveDialog dialog;
+    int calls = 0;
+    bool launched = false;
+    {
+        const ScopedHostSignals hostSignals;
+        ASSERT_TRUE (hostSignals.isInPlace());
+        // The program has been executed once the launch returns: the host's signals go back now.
+        launched = dialog.launch ("Save Preset", juce::File (program.folder()), "*.zbp", [&calls] (const juce::File&, Answer)
+                                  { ++calls; });
+    }
+
+    ASSERT_TRUE (launched);
+    ASSERT_TRUE (guitest::waitUntil ("the answer", [&calls]
+                                     { return calls > 0; }));
+    EXPECT_EQ (signalsOf (program.signals(), "SigBlk:"), "none") << "blocked";
+    EXPECT_EQ (signalsOf (program.signals(), "SigIgn:"), "none") << "ignored";
+}

@@ -17,8 +17,9 @@
 constexpr int leftBehindSeconds = waitDeadlineMs / 1000 + 15;
 
 /** A stand-in for zenity, alone on PATH: it writes its arguments, one a line, to a file, the
-    descriptors it was started with (as ls lists them) to another and its pid to a third, then
-    answers with the bytes of a fourth file and the exit code of a fifth (or sleeps when that
+    descriptors it was started with (as ls lists them) to another, the signals it started with
+    blocked and ignored to a third and its pid to a fourth, then
+    answers with the bytes of a fifth file and the exit code of a sixth (or sleeps when that
     reads "sleep", sleeps deaf to SIGTERM when it reads "ignore-term", and kills itself with
     SIGKILL after its reply when it reads "signal"), so a test decides the reply byte by byte.
     Told to, it first leaves a process behind that holds its output open and sleeps. */
@@ -55,6 +56,10 @@ public:
     /** The descriptors open in the ls that the program last started ran, its own among them. */
     juce::StringArray descriptors() const { return linesOf ("descriptors"); }
 
+    /** The signals blocked and ignored in the program last started, as the lines "SigBlk:" and
+        "SigIgn:" of its /proc status give them (hexadecimal masks). */
+    juce::StringArray signals() const { return linesOf ("signals"); }
+
     std::string folder() const { return data.get().string(); }
 
 private:
@@ -64,6 +69,7 @@ private:
         std::ofstream (script) << firstLine << "\n"
                                << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << file ("arguments") << "'\n"
                                << "/bin/ls /proc/self/fd > '" << file ("descriptors") << "'\n"
+                               << "/bin/grep -E '^Sig(Blk|Ign):' /proc/$$/status > '" << file ("signals") << "'\n"
                                << "code=$(/bin/cat '" << file ("code") << "')\n"
                                << "[ \"$code\" = ignore-term ] && trap '' TERM\n"
                                << "echo $$ > '" << file ("pid.new") << "' && /bin/mv '" << file ("pid.new") << "' '" << file ("pid") << "'\n"

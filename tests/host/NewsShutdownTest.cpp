@@ -23,6 +23,20 @@ namespace
 {
 using Behaviour = LoopbackNewsServer::Behaviour;
 
+/** How long the plug-in's libcurl waits on a connection, a proxy or a transfer that makes no
+    progress before it gives up (PluginNotifications::defaultTimeoutMs): the stall that a close
+    must not wait for. */
+constexpr int stallGiveUpMs = 10000;
+
+/** How long the host keeps an instance before it closes it during a stalled download. */
+constexpr int instanceLifetimeMs = 1500;
+
+/** A close that waits for the stall returns only once libcurl gives up, at least
+    stallGiveUpMs - instanceLifetimeMs (8.5 s) after the close began. Half of that leaves a close
+    that does not wait room to be slow (under the sanitizers beside a build on every core one took
+    2.3 s), and still fails every close that waits. */
+constexpr int closeBoundMs = (stallGiveUpMs - instanceLifetimeMs) / 2;
+
 /** Set in the child that the silent-name-server case runs in; the test body then runs the case. */
 constexpr const char* nameServerChildVariable = "QUAVEL_SILENT_NAME_SERVER_CHILD";
 
@@ -212,10 +226,9 @@ TEST_F (NewsShutdown, EffCloseAndUnloadDuringAStalledOrSlowDownloadReturnPromptl
 
         // Kept on purpose: the instance lives 1.5 s, as a host that removes it soon after adding
         // it, so that the transfer sits in its long wait for the network.
-        std::this_thread::sleep_until (constructed + std::chrono::milliseconds (1500));
+        std::this_thread::sleep_until (constructed + std::chrono::milliseconds (instanceLifetimeMs));
 
-        // Far below libcurl's 10 s connection time-out, which ended the wait before.
-        EXPECT_LT (closeAndUnload (plugin), 2000) << "milliseconds";
+        EXPECT_LT (closeAndUnload (plugin), closeBoundMs) << "milliseconds";
         EXPECT_EQ (proxy.requests().front().method, "CONNECT");
 
         expectANewInstanceToWork();

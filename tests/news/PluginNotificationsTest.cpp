@@ -1,6 +1,8 @@
 #include "LoopbackNewsServer.h"
+#include "NewsFeedTexts.h"
 #include "PluginNotifications.h"
 #include "ScopedFifo.h"
+#include "ScopedSyncRecorder.h"
 #include "StateTestSupport.h"
 
 #include <sys/stat.h>
@@ -420,6 +422,77 @@ TEST_F (NewsDownload, ARedirectToPlainHttpOnAnotherLoopbackServerIsRefused)
         EXPECT_EQ (other.requests().size(), otherRequests);
         EXPECT_EQ (readFile (cacheFile()), previous);
         EXPECT_TRUE (notifications.getStatusText().isNotEmpty());
+    }
+}
+
+TEST_F (NewsDownload, TheNewCacheIsOnTheDiskBeforeItTakesItsNameAndItsFolderAfter)
+{
+    writeCache (withCrLf (newsXml ("1.5.0", "previous")));
+    LoopbackNewsServer server ({{200, newsXml ("1.3.0", "release")}});
+    const ScopedSyncRecorder syncs (cacheFile());
+    {
+        PluginNotifications notifications ("quavel", server.baseAddress(), shortTimeoutMs);
+        notifications.checkNotifications();
+        waitForDownload (notifications);
+        EXPECT_TRUE (notifications.getStatusText().isEmpty());
+    }
+
+    EXPECT_EQ (readFile (cacheFile()), withCrLf (newsXml ("1.3.0", "release")));
+    syncs.expectSyncedBeforeAndFolderAfterNaming();
+}
+
+TEST_F (NewsDownload, ACacheWriteThatFailsSaysSoAndLeavesNoTemporaryFile)
+{
+    struct Case
+    {
+        const char* name;
+        int failingSync;
+        bool isFolderAtTheCacheFirst;
+        bool isFolderPutThereWhileWritten;
+        bool isCacheRenamed;
+    };
+    // The new cache's sync comes first, before the rename; the folder's after it.
+    const Case cases[] = {
+        {"the new cache cannot be synced", 0, false, false, false},
+        {"the folder cannot be synced", 1, false, false, true},
+        {"a folder takes the cache's place while the new cache is written", -1, false, true, false},
+        {"a folder stands at the cache's place", -1, true, false, false},
+    };
+    const auto previous = withCrLf (newsXml ("1.5.0", "previous"));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        fs::remove_all (newsFolder());
+
+        if (c.isFolderAtTheCacheFirst)
+            fs::create_directories (cacheFile());
+        else
+            writeCache (previous);
+
+        LoopbackNewsServer server ({{200, newsXml ("1.3.0", "release")}});
+        const auto cache = cacheFile();
+        const ScopedSyncRecorder syncs (cache, c.failingSync, [&c, cache]
+                                        {
+                                            if (c.isFolderPutThereWhileWritten && fs::is_regular_file (cache))
+                                            {
+                                                fs::remove (cache);
+                                                fs::create_directory (cache);
+                                            } });
+        {
+            PluginNotifications notifications ("quavel", server.baseAddress(), shortTimeoutMs);
+            notifications.checkNotifications();
+            waitForDownload (notifications);
+            EXPECT_EQ (server.requests().size(), 1u);
+            EXPECT_EQ (notifications.getStatusText(), NewsFeedTexts::cacheNotWritten);
+        }
+
+        EXPECT_EQ (filesIn (newsFolder()), std::vector<std::string>{"Quavel.zbn"}) << "a temporary file is left behind";
+
+        if (c.isFolderAtTheCacheFirst || c.isFolderPutThereWhileWritten)
+            EXPECT_TRUE (fs::is_directory (cache));
+        else
+            EXPECT_EQ (readFile (cache), c.isCacheRenamed ? withCrLf (newsXml ("1.3.0", "release")) : previous);
     }
 }
 
