@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -115,7 +116,14 @@ public:
                           { return isHeld.load(); });
     }
 
-    void release() { isReleased = true; }
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> guard (releaseLock);
+            isReleased = true;
+        }
+        released.notify_all();
+    }
 
     /** Waits for the block to end; the output, once it has. */
     const Signal& join()
@@ -143,15 +151,19 @@ private:
             return;
         }
 
-        while (!self.isReleased)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        std::unique_lock<std::mutex> guard (self.releaseLock);
+        self.released.wait (guard, [&self]
+                            { return self.isReleased; });
     }
 
     Vst2Plugin& plugin;
     std::mutex* lock;
     Signal input, out;
     std::atomic<pid_t> audioThread{0};
-    std::atomic<bool> isHeld{false}, isReleased{false};
+    std::atomic<bool> isHeld{false};
+    std::mutex releaseLock;
+    std::condition_variable released;
+    bool isReleased = false;
     std::thread audio;
 };
 
