@@ -94,22 +94,31 @@ const SmoothedSvf& BandFilterNetwork::getBandFilter (int band, int stage) const 
     return const_cast<BandFilterNetwork&> (*this).bandFilter (band, stage);
 }
 
-void BandFilterNetwork::prepare (double sampleRate, simd::Level level) noexcept
+void BandFilterNetwork::prepare (double sampleRate, simd::Level level, bool gainsWhereTheyStand) noexcept
 {
     simdLevel = level == simd::Level::avx2 && simd::detectedLevel() == simd::Level::avx2 ? simd::Level::avx2 : simd::Level::sse2;
     subsonicFilter.setSampleRate (sampleRate);
 
     for (int band = 0; band < numBands; ++band)
-    {
         for (int stage = 0; stage < numStages; ++stage)
             bandFilter (band, stage).setSampleRate (sampleRate);
 
-        bandGains[(size_t) band].reset (sampleRate, rampSeconds);
-        selectionGains[(size_t) band].reset (sampleRate, rampSeconds);
+    const auto retime = [&] (LinearSmoother& gain)
+    {
+        if (gainsWhereTheyStand)
+            gain.retimeWhereItStands (sampleRate, rampSeconds);
+        else
+            gain.reset (sampleRate, rampSeconds);
+    };
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        retime (bandGains[(size_t) band]);
+        retime (selectionGains[(size_t) band]);
     }
 
-    inputGain.reset (sampleRate, rampSeconds);
-    dryWeight.reset (sampleRate, rampSeconds);
+    retime (inputGain);
+    retime (dryWeight);
 
     reset();
 }

@@ -41,9 +41,11 @@ public:
         smoothers to 10 ms and snaps them to their targets, and resets every filter. The block
         path then uses the kernel for level (AVX2 only where the processor has it: a wider level
         than simd::detectedLevel() falls back to the baseline). Any thread that owns the network
-        while audio is stopped, or the audio thread.
+        while audio is stopped, or the audio thread. With gainsWhereTheyStand (a prepare again
+        before any sample has run since the last one) the smoothers keep the values that prepare
+        left instead, so the next targets ramp from there as they would have after it.
     */
-    void prepare (double sampleRate, simd::Level level = simd::Level::sse2) noexcept;
+    void prepare (double sampleRate, simd::Level level = simd::Level::sse2, bool gainsWhereTheyStand = false) noexcept;
 
     /** The kernel the block path uses, as chosen by the last prepare(). */
     simd::Level getSimdLevel() const noexcept { return simdLevel; }

@@ -36,6 +36,16 @@ public:
         countdown = -1;
     }
 
+    /** Re-times the ramp and ends it where the value stands, for a prepare that follows another
+        one with no sample in between: a new target then ramps from where that prepare left it. */
+    void retimeWhereItStands (double newSampleRate, double rampSeconds) noexcept
+    {
+        sampleRate = newSampleRate;
+        steps = (int) std::floor (rampSeconds * sampleRate);
+        target = current;
+        countdown = -1;
+    }
+
     /** Jumps to v with no ramp. */
     void setCurrentAndTargetValue (float v) noexcept
     {

@@ -1,5 +1,6 @@
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
+#include <dlfcn.h>
 #include <linux/futex.h>
 #include <pthread.h>
 #include <sys/syscall.h>
@@ -11,7 +12,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -87,6 +90,10 @@ constexpr auto gateWaitLimit = std::chrono::seconds (4);
 constexpr int yieldsBeforeSleeping = 64;
 // A sleeper re-checks the gate at least this often, whatever wakes it.
 constexpr auto longestSleep = std::chrono::milliseconds (50);
+// Blocks leave the effect to a waiting call once this many blocks have taken it since the call
+// began to wait: blocks back to back would otherwise take it again before the woken call gets
+// to it. A call that merely waits for its turn costs no block.
+constexpr uint32_t blocksBeforeGivingWay = 2;
 
 // The client's own sample rate until the host sets one.
 constexpr float juceDefaultSampleRate = 44100.0f;
@@ -112,6 +119,35 @@ enum Mains : int
     mainsClosed,
 };
 
+/** A side of the layout call the client last accepted that the call left out (a NULL pointer). */
+constexpr int absentSide = INT_MIN;
+/** What the accepted arrangements hold before any layout call was accepted: no call matches. */
+constexpr int noLayoutYet = INT_MIN + 1;
+
+/** One side of a layout call, kept for later: its type, channel count and speakers. */
+struct KeptArrangement
+{
+    int type = 0;
+    int numChannels = 0;
+    VstSpeakerProperties speakers[maxChannels]{};
+};
+
+struct PendingLayout
+{
+    bool hasInputs = false;
+    bool hasOutputs = false;
+    KeptArrangement inputs, outputs;
+};
+
+/** The calls that gave up waiting, the latest of each kind. */
+struct PendingCalls
+{
+    float sampleRate = 0.0f; // 0: none
+    int blockSize = 0;       // 0: none
+    bool hasLayout = false;
+    PendingLayout layout;
+};
+
 /** What the guard keeps for one effect. Claimed at creation, released at effClose and reused;
     never freed before the library is unloaded, so any thread may walk the list at any time. */
 struct GuardedEffect
@@ -126,6 +162,10 @@ struct GuardedEffect
     // The channels of the layout the client last accepted, a side each.
     std::atomic<int> numInputs{0};
     std::atomic<int> numOutputs{0};
+    // The arrangements of the layout call the client last accepted, so that the same call again
+    // is answered at once: a side's type and channel count, or absentSide.
+    std::atomic<int> acceptedInType{absentSide}, acceptedInChannels{absentSide};
+    std::atomic<int> acceptedOutType{absentSide}, acceptedOutChannels{absentSide};
     // Taken by a block (which never waits for it) or by a reconfiguring call (which waits for the
     // block to end); holder is the thread that took it, 0 once it is free. waiters counts the
     // calls waiting for it: a block leaves the effect to them (gives silence), and whoever frees
@@ -133,6 +173,10 @@ struct GuardedEffect
     std::atomic<int> gate{gateFree};
     std::atomic<pthread_t> holder{0};
     std::atomic<int> waiters{0};
+    // Counts the blocks that took the gate; waitingSince is the count when the first of the
+    // present waiters began to wait.
+    std::atomic<uint32_t> blocksTaken{0};
+    std::atomic<uint32_t> waitingSince{0};
     // Counts the effects that have used this node, so that a caller that waited can tell that the
     // effect it came for was closed and the node given to another.
     std::atomic<uint64_t> generation{0};
@@ -141,6 +185,15 @@ struct GuardedEffect
     // The rate last given to the client, and the one it was last prepared at.
     std::atomic<float> sampleRate{juceDefaultSampleRate};
     std::atomic<float> preparedRate{juceDefaultSampleRate};
+    // Whether no block has been processed since the host's last resume (or since creation).
+    std::atomic<bool> isAwaitingFirstBlock{true};
+    // Rate, block size and layout calls that gave up waiting, made on the client once the gate
+    // is next taken (as a call made while suspended, they take effect at the next resume).
+    std::mutex pendingLock;
+    PendingCalls pending;
+    std::atomic<bool> hasPendingCalls{false};
+    audioMasterCallback hostCallback = nullptr;
+    AEffectSetParameterProc setParameter = nullptr;
     GuardedEffect* next = nullptr;
 };
 
@@ -215,6 +268,15 @@ void releaseGate (GuardedEffect& node) noexcept
         syscall (SYS_futex, futexWord (node.gate), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
+/** Whether a call waits for the gate and blocks have taken it blocksBeforeGivingWay times since. */
+bool hasWaiterLostToBlocks (const GuardedEffect& node) noexcept
+{
+    if (node.waiters.load (std::memory_order_seq_cst) == 0)
+        return false;
+
+    return node.blocksTaken.load (std::memory_order_relaxed) - node.waitingSince.load (std::memory_order_relaxed) >= blocksBeforeGivingWay;
+}
+
 template <typename Sample>
 Sample* silence() noexcept
 {
@@ -282,9 +344,8 @@ void guardedProcess (AEffect* effect, Sample** inputs, Sample** outputs, int32_t
 
     int expected = gateFree;
 
-    // A call that waits to change the effect goes first: blocks back to back would otherwise take
-    // the gate again before the woken call gets to it.
-    if (node->waiters.load (std::memory_order_relaxed) > 0 || !node->gate.compare_exchange_strong (expected, gateInBlock, std::memory_order_acquire, std::memory_order_relaxed))
+    // A call that has waited while blocks took the gate goes first.
+    if (hasWaiterLostToBlocks (*node) || !node->gate.compare_exchange_strong (expected, gateInBlock, std::memory_order_acquire, std::memory_order_relaxed))
     {
         // Another thread changes the effect (or processes it) right now.
         clearOutputs (outputs, numOuts, numSamples);
@@ -292,6 +353,7 @@ void guardedProcess (AEffect* effect, Sample** inputs, Sample** outputs, int32_t
     }
 
     node->holder.store (pthread_self(), std::memory_order_relaxed);
+    node->blocksTaken.fetch_add (1, std::memory_order_relaxed);
 
     const auto mains = node->mains.load (std::memory_order_relaxed);
     // Read again under the gate: a layout accepted since the first read is the one the client uses.
@@ -312,6 +374,7 @@ void guardedProcess (AEffect* effect, Sample** inputs, Sample** outputs, int32_t
             node->mains.store (mainsResumed, std::memory_order_relaxed);
         }
 
+        node->isAwaitingFirstBlock.store (false, std::memory_order_relaxed);
         const int pieceLimit = std::clamp (node->pieceLimit.load (std::memory_order_relaxed), 1, maxBlockSize);
         processInPieces (effect, inputs, outputs, numSamples, node->*process, pieceLimit, numIns, numOuts);
     }
@@ -407,6 +470,8 @@ public:
     Reconfiguration& operator= (const Reconfiguration&) = delete;
 
     bool isAllowed = true;
+    /** The gate stayed taken by a block for all of gateWaitLimit. */
+    bool hasGivenUp = false;
 
 private:
     bool takeGate() noexcept
@@ -417,7 +482,10 @@ private:
             return true;
 
         const auto deadline = std::chrono::steady_clock::now() + gateWaitLimit;
-        node.waiters.fetch_add (1, std::memory_order_seq_cst);
+
+        if (node.waiters.fetch_add (1, std::memory_order_seq_cst) == 0)
+            node.waitingSince.store (node.blocksTaken.load (std::memory_order_relaxed), std::memory_order_relaxed);
+
         bool isTaken = false;
 
         for (int attempt = 0; !isTaken; ++attempt)
@@ -443,6 +511,7 @@ private:
         }
 
         node.waiters.fetch_sub (1, std::memory_order_seq_cst);
+        hasGivenUp = !isTaken;
         return isTaken;
     }
 
@@ -477,6 +546,10 @@ intptr_t forward (GuardedEffect& node, AEffect* effect, int32_t opcode, int32_t 
             {
                 node.numInputs.store (numIns, std::memory_order_relaxed);
                 node.numOutputs.store (numOuts, std::memory_order_relaxed);
+                node.acceptedInType.store (inputs != nullptr ? inputs->type : absentSide, std::memory_order_relaxed);
+                node.acceptedInChannels.store (inputs != nullptr ? inputs->numChannels : absentSide, std::memory_order_relaxed);
+                node.acceptedOutType.store (outputs != nullptr ? outputs->type : absentSide, std::memory_order_relaxed);
+                node.acceptedOutChannels.store (outputs != nullptr ? outputs->numChannels : absentSide, std::memory_order_relaxed);
             }
 
             return result;
@@ -491,6 +564,7 @@ intptr_t forward (GuardedEffect& node, AEffect* effect, int32_t opcode, int32_t 
             {
                 node.preparedRate.store (node.sampleRate.load (std::memory_order_relaxed), std::memory_order_relaxed);
                 node.mains.store (mainsResumed, std::memory_order_relaxed);
+                node.isAwaitingFirstBlock.store (true, std::memory_order_relaxed);
             }
             else if (mains != mainsFresh)
             {
@@ -526,6 +600,186 @@ intptr_t forward (GuardedEffect& node, AEffect* effect, int32_t opcode, int32_t 
             return node.dispatcher (effect, opcode, index, value, ptr, opt);
     }
 }
+
+/** A reconfiguring call made on the client under the gate, with the guard's bookkeeping. */
+intptr_t reconfigure (GuardedEffect& node, AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
+{
+    if (opcode == effSetBlockSize)
+    {
+        node.blockSize.store ((int) value, std::memory_order_relaxed);
+        node.pieceLimit.store (std::min (node.pieceLimit.load (std::memory_order_relaxed), (int) value), std::memory_order_relaxed);
+    }
+    else if (opcode == effMainsChanged && value != 0)
+    {
+        // A resume discards the client's copy buffers; the next ones have the current size.
+        node.pieceLimit.store (node.blockSize.load (std::memory_order_relaxed), std::memory_order_relaxed);
+    }
+
+    return forward (node, effect, opcode, index, value, ptr, opt);
+}
+
+/** Whether one side of a layout call asks for what the client last accepted for it. */
+bool isAcceptedSide (const VstSpeakerArrangement* side, const std::atomic<int>& type, const std::atomic<int>& numChannels) noexcept
+{
+    if (side == nullptr)
+        return type.load (std::memory_order_relaxed) == absentSide && numChannels.load (std::memory_order_relaxed) == absentSide;
+
+    return side->type == type.load (std::memory_order_relaxed) && side->numChannels == numChannels.load (std::memory_order_relaxed);
+}
+
+/** Whether a reconfiguring call asks for what is already in force, with no earlier call still
+    to be made: the rate, block size or layout in force, a resume while resumed at them, a
+    suspend while suspended. */
+bool changesNothing (GuardedEffect& node, int32_t opcode, intptr_t value, void* ptr, float opt) noexcept
+{
+    if (node.hasPendingCalls.load (std::memory_order_acquire))
+        return false;
+
+    const auto mains = node.mains.load (std::memory_order_relaxed);
+    const float rate = node.sampleRate.load (std::memory_order_relaxed);
+    const bool isPreparedAsSet = rate == node.preparedRate.load (std::memory_order_relaxed) && node.pieceLimit.load (std::memory_order_relaxed) == node.blockSize.load (std::memory_order_relaxed);
+
+    switch (opcode)
+    {
+        case effSetBlockSize:
+            return (int) value == node.blockSize.load (std::memory_order_relaxed);
+        case effSetSampleRate:
+            return opt == rate && (mains != mainsResumed || isPreparedAsSet);
+        case effSetSpeakerArrangement:
+            return isAcceptedSide (reinterpret_cast<const VstSpeakerArrangement*> (value), node.acceptedInType, node.acceptedInChannels) && isAcceptedSide (static_cast<const VstSpeakerArrangement*> (ptr), node.acceptedOutType, node.acceptedOutChannels);
+        case effMainsChanged:
+            return value != 0 ? mains == mainsResumed && isPreparedAsSet : mains == mainsSuspended;
+        default:
+            return false;
+    }
+}
+
+void keep (KeptArrangement& kept, const VstSpeakerArrangement& side) noexcept
+{
+    kept.type = side.type;
+    kept.numChannels = side.numChannels;
+    const int numSpeakers = std::clamp (side.numChannels, 0, maxChannels);
+    std::memcpy (kept.speakers, side.speakers, sizeof (VstSpeakerProperties) * (size_t) numSpeakers);
+}
+
+/** Keeps the library loaded for the rest of the process: an effect left allocated runs JUCE's
+    message and timer threads on its code, which an unload would unmap under them. */
+void keepLibraryLoaded() noexcept
+{
+    Dl_info info{};
+
+    if (dladdr (reinterpret_cast<void*> (&VSTPluginMain), &info) != 0 && info.dli_fname != nullptr)
+        dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+/** A call whose gate stayed taken: a rate, block size or layout is kept for the next time the
+    gate is taken (hosts do not look at the answer), and a close leaves the effect allocated. */
+void giveUp (GuardedEffect& node, int32_t opcode, intptr_t value, void* ptr, float opt) noexcept
+{
+    if (opcode == effClose)
+    {
+        keepLibraryLoaded();
+        return;
+    }
+
+    const std::lock_guard<std::mutex> lock (node.pendingLock);
+    auto& pending = node.pending;
+
+    if (opcode == effSetSampleRate)
+    {
+        pending.sampleRate = opt;
+    }
+    else if (opcode == effSetBlockSize)
+    {
+        pending.blockSize = (int) value;
+    }
+    else if (opcode == effSetSpeakerArrangement)
+    {
+        const auto* inputs = reinterpret_cast<const VstSpeakerArrangement*> (value);
+        const auto* outputs = static_cast<const VstSpeakerArrangement*> (ptr);
+        pending.hasLayout = true;
+        pending.layout.hasInputs = inputs != nullptr;
+        pending.layout.hasOutputs = outputs != nullptr;
+
+        if (inputs != nullptr)
+            keep (pending.layout.inputs, *inputs);
+
+        if (outputs != nullptr)
+            keep (pending.layout.outputs, *outputs);
+    }
+    else
+    {
+        return;
+    }
+
+    node.hasPendingCalls.store (true, std::memory_order_release);
+}
+
+/** Under the gate: the calls that gave up earlier, in the order layout, rate, block size, each
+    unless the call about to be made is of its kind and replaces it. */
+void makePendingCalls (GuardedEffect& node, AEffect* effect, int32_t opcode)
+{
+    if (!node.hasPendingCalls.load (std::memory_order_acquire))
+        return;
+
+    PendingCalls calls;
+    {
+        const std::lock_guard<std::mutex> lock (node.pendingLock);
+        calls = std::exchange (node.pending, PendingCalls{});
+        node.hasPendingCalls.store (false, std::memory_order_release);
+    }
+
+    if (calls.hasLayout && opcode != effSetSpeakerArrangement)
+    {
+        auto* inputs = calls.layout.hasInputs ? &calls.layout.inputs : nullptr;
+        auto* outputs = calls.layout.hasOutputs ? &calls.layout.outputs : nullptr;
+        reconfigure (node, effect, effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t> (inputs), outputs, 0.0f);
+    }
+
+    if (calls.sampleRate != 0.0f && opcode != effSetSampleRate)
+        reconfigure (node, effect, effSetSampleRate, 0, 0, nullptr, calls.sampleRate);
+
+    if (calls.blockSize != 0 && opcode != effSetBlockSize)
+        reconfigure (node, effect, effSetBlockSize, 0, calls.blockSize, nullptr, 0.0f);
+}
+
+/** Calls that set parameters: a new "Oversampling" factor changes the latency. */
+bool mayChangeTheLatency (int32_t opcode) noexcept
+{
+    return opcode == effSetChunk || opcode == effString2Parameter || opcode == effSetProgram;
+}
+
+/** Around a call that may change the latency before the effect's first block since its resume:
+    an offline host reads the latency then, and may process right after the call, so the host
+    is told of a change on the calling thread before the call returns. Once blocks run, the
+    plug-in's message thread tells it. Never on a thread inside a block. */
+class LatencyWatch
+{
+public:
+    LatencyWatch (GuardedEffect& guarded, AEffect* watched) noexcept
+        : node (guarded),
+          effect (watched),
+          isWatching (guarded.isAwaitingFirstBlock.load (std::memory_order_relaxed) && guarded.hostCallback != nullptr && pthread_equal (guarded.holder.load (std::memory_order_acquire), pthread_self()) == 0),
+          latency (watched->initialDelay)
+    {
+    }
+
+    ~LatencyWatch()
+    {
+        // No gate is held here: a host may suspend and resume the effect from its answer.
+        if (isWatching && effect->initialDelay != latency && node.effect.load (std::memory_order_acquire) == effect)
+            node.hostCallback (effect, audioMasterIOChanged, 0, 0, nullptr, 0.0f);
+    }
+
+    LatencyWatch (const LatencyWatch&) = delete;
+    LatencyWatch& operator= (const LatencyWatch&) = delete;
+
+private:
+    GuardedEffect& node;
+    AEffect* const effect;
+    const bool isWatching;
+    const int latency;
+};
 
 intptr_t dispatcher (AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
@@ -564,25 +818,48 @@ intptr_t dispatcher (AEffect* effect, int32_t opcode, int32_t index, intptr_t va
     }
 
     if (!changesWhatABlockUses (opcode))
+    {
+        if (!mayChangeTheLatency (opcode))
+            return forward (*node, effect, opcode, index, value, ptr, opt);
+
+        const LatencyWatch watch (*node, effect);
         return forward (*node, effect, opcode, index, value, ptr, opt);
+    }
+
+    // A call that changes nothing needs no gate: it never waits for a block, nor costs one.
+    if (changesNothing (*node, opcode, value, ptr, opt))
+        return opcode == effSetSpeakerArrangement ? 1 : 0;
 
     const Reconfiguration reconfiguration (*node, effect);
 
     if (!reconfiguration.isAllowed)
+    {
+        if (reconfiguration.hasGivenUp)
+            giveUp (*node, opcode, value, ptr, opt);
+
         return 0;
-
-    if (opcode == effSetBlockSize)
-    {
-        node->blockSize.store ((int) value, std::memory_order_relaxed);
-        node->pieceLimit.store (std::min (node->pieceLimit.load (std::memory_order_relaxed), (int) value), std::memory_order_relaxed);
-    }
-    else if (opcode == effMainsChanged && value != 0)
-    {
-        // A resume discards the client's copy buffers; the next ones have the current size.
-        node->pieceLimit.store (node->blockSize.load (std::memory_order_relaxed), std::memory_order_relaxed);
     }
 
-    return forward (*node, effect, opcode, index, value, ptr, opt);
+    makePendingCalls (*node, effect, opcode);
+    return reconfigure (*node, effect, opcode, index, value, ptr, opt);
+}
+
+/** The host's setParameter, watched for a latency change before the first block. */
+void setParameter (AEffect* effect, int32_t index, float value)
+{
+    auto* node = find (effect);
+
+    if (node == nullptr || node->setParameter == nullptr)
+        return;
+
+    if (!node->isAwaitingFirstBlock.load (std::memory_order_relaxed))
+    {
+        node->setParameter (effect, index, value);
+        return;
+    }
+
+    const LatencyWatch watch (*node, effect);
+    node->setParameter (effect, index, value);
 }
 } // namespace
 
@@ -599,17 +876,30 @@ extern "C" AEffect* VSTPluginMain (audioMasterCallback audioMaster)
     // gate was freed before the node was, and is left as it is.
     node.generation.fetch_add (1, std::memory_order_seq_cst);
     node.dispatcher = effect->dispatcher;
+    node.setParameter = effect->setParameter;
+    node.hostCallback = audioMaster;
     node.processReplacing = effect->processReplacing;
     node.processDoubleReplacing = effect->processDoubleReplacing;
     node.blockSize.store (juceDefaultBlockSize, std::memory_order_relaxed);
     node.pieceLimit.store (juceDefaultBlockSize, std::memory_order_relaxed);
     node.numInputs.store (effect->numInputs, std::memory_order_relaxed);
     node.numOutputs.store (effect->numOutputs, std::memory_order_relaxed);
+
+    for (auto* side : {&node.acceptedInType, &node.acceptedInChannels, &node.acceptedOutType, &node.acceptedOutChannels})
+        side->store (noLayoutYet, std::memory_order_relaxed);
+
+    node.isAwaitingFirstBlock.store (true, std::memory_order_relaxed);
+    {
+        const std::lock_guard<std::mutex> lock (node.pendingLock);
+        node.pending = {};
+        node.hasPendingCalls.store (false, std::memory_order_relaxed);
+    }
     node.sampleRate.store (juceDefaultSampleRate, std::memory_order_relaxed);
     node.preparedRate.store (juceDefaultSampleRate, std::memory_order_relaxed);
     node.mains.store (mainsFresh, std::memory_order_seq_cst);
 
     effect->dispatcher = dispatcher;
+    effect->setParameter = setParameter;
     effect->processReplacing = processReplacing;
     effect->processDoubleReplacing = processDoubleReplacing;
     return effect;

@@ -133,7 +133,14 @@ void Quavel::createParameters()
     const ParameterChangeCallback callback = [this] (const juce::String& name, float)
     {
         if (name == names::oversampling)
+        {
             oversamplingChanged.store (true);
+
+            // Offline hosts read the latency after loading their settings and before the first
+            // block; once blocks run, the publisher's timer tells it.
+            if (isAwaitingFirstBlock())
+                tellLatencyBeforeFirstBlock();
+        }
 
         parametersChanged.store (true);
     };
@@ -246,11 +253,17 @@ void Quavel::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerB
         saturationOversamplers[k]->initProcessing ((size_t) blockSize << k, simdLevel);
     }
 
-    prepareAudioPath (true);
+    prepareAudioPath (PrepareCause::host);
 }
 
-void Quavel::prepareAudioPath (bool isHostPrepare) noexcept
+void Quavel::prepareAudioPath (PrepareCause cause) noexcept
 {
+    const bool isHostPrepare = cause == PrepareCause::host;
+    // With no sample run since the last prepare, the network's gains still stand where it left
+    // them (a new instance's at their construction values): a prepare again starts from there,
+    // so that however often a host prepares before its first block, that block sounds the same.
+    const bool keepsGainsWhereTheyStand = cause == PrepareCause::settingsBeforeFirstBlock || (isHostPrepare && isAwaitingFirstBlock());
+
     for (auto* parameter : getParameters())
     {
         if (auto* f = dynamic_cast<tavrin::TavrinParameterFloat*> (parameter))
@@ -295,10 +308,30 @@ void Quavel::prepareAudioPath (bool isHostPrepare) noexcept
 
     // Sized for the largest factor, so that a later switch of factor never reallocates.
     bandEngine.prepare (blockSize << (ParameterNames::numOversamplingChoices - 1), 2, sampleRate * oversamplingFactor);
-    filterNetwork.prepare (sampleRate * oversamplingFactor, simdLevel);
+    filterNetwork.prepare (sampleRate * oversamplingFactor, simdLevel, keepsGainsWhereTheyStand);
 
     updateDspFromParameters();
     reset();
+}
+
+int Quavel::latencyOfOversampling (int index) const noexcept
+{
+    const auto k = (size_t) juce::jlimit (0, ParameterNames::numOversamplingChoices - 1, index);
+    return roundToEven (bandOversamplers[k]->getLatencyInSamples()) + roundToEven (saturationOversamplers[k]->getLatencyInSamples());
+}
+
+void Quavel::tellLatencyBeforeFirstBlock() noexcept
+{
+    // The oversamplers' latencies are fixed once built; the parameters exist only after both sets.
+    const int total = latencyOfOversampling (oversamplingParam->getIndex());
+    const juce::ScopedLock lock (latencyLock);
+    latencyPublisher.latency.store (total);
+
+    if (total != getLatencySamples())
+    {
+        const ScopedLatencyNotice notice (*this);
+        setLatencySamples (total);
+    }
 }
 
 void Quavel::reset()
@@ -361,7 +394,14 @@ void Quavel::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
     for (int ch = juce::jmin (ins, 2); ch < outs; ++ch)
         buffer.clear (ch, 0, numSamples);
 
-    startBlock();
+    if (startBlock() && parametersChanged.exchange (false))
+    {
+        // Settings loaded or set after the host's prepare (an offline host loads its settings
+        // right after switching the effect on): the audio starts at them, as it would have had
+        // they come before the prepare, rather than gliding in from the values prepared.
+        oversamplingChanged.store (false);
+        prepareAudioPath (PrepareCause::settingsBeforeFirstBlock);
+    }
 
     if (parametersChanged.exchange (false))
         updateDspFromParameters();
@@ -369,7 +409,7 @@ void Quavel::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
     // A restore sets "Oversampling" to the value it has as often as to another one: only another
     // factor needs the path prepared again (which resets the filters mid-stream).
     if (oversamplingChanged.exchange (false) && oversamplingParam->getIndex() != oversamplingIndex)
-        prepareAudioPath (false);
+        prepareAudioPath (PrepareCause::oversamplingChange);
 
     reportLatency (false);
 

@@ -156,8 +156,23 @@ private:
     static void buildOversamplers (Oversamplers& set);
     void createParameters();
     void loadClickRecordings();
-    void prepareAudioPath (bool isHostPrepare) noexcept;
+    /** Why the audio path is prepared: the host's prepare, a new "Oversampling" factor while
+        audio runs, or settings changed after the host's prepare and before its first block,
+        which then starts at them as it would have after a prepare with them. */
+    enum class PrepareCause
+    {
+        host,
+        oversamplingChange,
+        settingsBeforeFirstBlock,
+    };
+
+    void prepareAudioPath (PrepareCause cause) noexcept;
     void reportLatency (bool isHostPrepare) noexcept;
+    /** The latency of oversampling choice index: both oversamplers', each rounded. */
+    int latencyOfOversampling (int index) const noexcept;
+    /** An "Oversampling" change before the first block: the host learns the new latency now,
+        on the thread that made the change. */
+    void tellLatencyBeforeFirstBlock() noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int ins, int outs) noexcept;
     void runBypassShortcut (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void delayDryCopies (const juce::AudioBuffer<float>& source, int numSamples) noexcept;

@@ -93,24 +93,29 @@ protected:
     void discardPendingStateFade() noexcept
     {
         stateFadePending.store (false, std::memory_order_release);
-        hasProcessedSincePrepare = false;
+        awaitingFirstBlock.store (true, std::memory_order_release);
     }
 
     /** Audio thread, at the head of every block: the first block after a host-driven prepare
-        drops a restore's fade requested since. */
-    void startBlock() noexcept
+        drops a restore's fade requested since, and answers true. */
+    bool startBlock() noexcept
     {
-        if (!hasProcessedSincePrepare)
-        {
-            stateFadePending.store (false, std::memory_order_release);
-            hasProcessedSincePrepare = true;
-        }
+        if (!awaitingFirstBlock.load (std::memory_order_acquire))
+            return false;
+
+        stateFadePending.store (false, std::memory_order_release);
+        awaitingFirstBlock.store (false, std::memory_order_release);
+        return true;
     }
+
+    /** Whether no block has run since construction or the last host-driven prepare. Any thread. */
+    bool isAwaitingFirstBlock() const noexcept { return awaitingFirstBlock.load (std::memory_order_acquire); }
 
 private:
     std::atomic<bool> stateFadePending{false};
-    // Written by the prepare, which no block overlaps, and by the audio thread.
-    bool hasProcessedSincePrepare = false;
+    // Set by the host-driven prepare, which no block overlaps, cleared by the first block;
+    // read by the threads that set parameters.
+    std::atomic<bool> awaitingFirstBlock{true};
 
     mutable juce::CriticalSection stateTextLock;
     juce::String presetName;

@@ -324,8 +324,6 @@ TEST_F (HostCallOrder, ACallFromAnotherThreadSleepsUntilTheBlockInFlightEndsAndT
         std::function<intptr_t (Vst2Plugin&)> call;
         std::function<bool (Vst2Plugin&)> after; // what the plug-in does once the call returned
     };
-    const auto soundsInStereo = [] (Vst2Plugin& p)
-    { return sounds (p, sampleRate); };
     const auto soundsInMono = [] (Vst2Plugin& p)
     {
         Signal out;
@@ -340,9 +338,10 @@ TEST_F (HostCallOrder, ACallFromAnotherThreadSleepsUntilTheBlockInFlightEndsAndT
              std::string message;
              return givesSilence (p, message);
          }},
-        {"resume", [] (Vst2Plugin& p)
-         { return p.dispatchRaw (effMainsChanged, 0, 1, nullptr, 0.0f); },
-         soundsInStereo},
+        {"a new rate while on", [] (Vst2Plugin& p)
+         { return p.dispatchRaw (effSetSampleRate, 0, 0, nullptr, 44100.0f); },
+         [] (Vst2Plugin& p)
+         { return sounds (p, 44100.0); }},
         {"a mono layout", [] (Vst2Plugin& p)
          { return (intptr_t) p.setSpeakerArrangement (1, 1); },
          soundsInMono},
@@ -437,7 +436,7 @@ TEST_F (HostCallOrder, ACallWhoseBlockTheHostHoldsOnItsOwnLockGivesUpAndTheEffec
 
 TEST_F (HostCallOrder, ACallThatWaitedWhileAnotherThreadClosedTheEffectReachesNothing)
 {
-    // A resume waits for a held block; a third thread closes the effect meanwhile. Whichever of
+    // A suspend waits for a held block; a third thread closes the effect meanwhile. Whichever of
     // the two takes the effect first, nothing reaches the closed effect (under the sanitizers, or
     // with freed memory overwritten, a call that does crashes). Twelve rounds, as the order varies.
     for (int round = 0; round < 12; ++round)
@@ -454,15 +453,15 @@ TEST_F (HostCallOrder, ACallThatWaitedWhileAnotherThreadClosedTheEffectReachesNo
                                        return intptr_t (0); });
         EXPECT_TRUE (waitUntil ("the close to sleep", [&]
                                 { return close.hasReturned || isAsleep (close.tid); }));
-        CallOnAnotherThread resume ([&]
-                                    { return plugin->dispatchRaw (effMainsChanged, 0, 1, nullptr, 0.0f); });
-        EXPECT_TRUE (waitUntil ("the resume to sleep", [&]
-                                { return resume.hasReturned || isAsleep (resume.tid); }));
+        CallOnAnotherThread suspend ([&]
+                                     { return plugin->dispatchRaw (effMainsChanged, 0, 0, nullptr, 0.0f); });
+        EXPECT_TRUE (waitUntil ("the suspend to sleep", [&]
+                                { return suspend.hasReturned || isAsleep (suspend.tid); }));
 
         block.release();
         EXPECT_TRUE (allClean (block.join()));
         close.join();
-        resume.join();
-        EXPECT_EQ (resume.answer, 0);
+        suspend.join();
+        EXPECT_EQ (suspend.answer, 0);
     }
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -27,8 +28,17 @@ inline pid_t threadId()
 /** Whether the thread sleeps in the kernel (state S) rather than runs or waits to run. */
 inline bool isAsleep (pid_t tid)
 {
-    std::ifstream stat ("/proc/self/task/" + std::to_string (tid) + "/stat");
-    std::string text ((std::istreambuf_iterator<char> (stat)), std::istreambuf_iterator<char>());
+    // Read with stdio: a thread that has just ended makes the read fail, which iostreams throw.
+    const auto path = "/proc/self/task/" + std::to_string (tid) + "/stat";
+    std::FILE* stat = std::fopen (path.c_str(), "r");
+
+    if (stat == nullptr)
+        return false;
+
+    char buffer[512]{};
+    const size_t length = std::fread (buffer, 1, sizeof (buffer) - 1, stat);
+    std::fclose (stat);
+    const std::string text (buffer, length);
     const auto end = text.rfind (')');
     return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'S';
 }

@@ -440,6 +440,9 @@ void closeWhileALatencyChangeIsTold (const Context& context, Problems& problems)
         plugin->setOpcodeObserver (&SlowIoChangedAnswer::observe, &answer);
         AudioBuffers buffers (*plugin, defaultBlockSize);
         SignalSource source;
+        // Audio runs first: a change before the first block is told on the calling thread, and
+        // this check is about the notices of the plug-in's message thread.
+        processBlock (*plugin, buffers, source, defaultBlockSize);
         apply (*plugin, settings[1]);
         processBlock (*plugin, buffers, source, defaultBlockSize);
         const auto deadline = Clock::now() + std::chrono::milliseconds (waitDeadlineMs);
