@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -95,6 +97,36 @@ bool isSharedMemoryAnotherFileSystem (const TempDataFolder& folder)
     return ::stat ("/dev/shm", &shmStatus) == 0 && ::stat (folder.get().c_str(), &dataStatus) == 0 && shmStatus.st_dev != dataStatus.st_dev;
 }
 
+/** A folder of its own on /dev/shm for one test, removed afterwards. The name is made and taken
+    in one step: test processes run side by side (this suite's and other builds'), and a name
+    that is looked up free and then created can be taken by two of them at once. */
+class SharedMemoryFolder
+{
+public:
+    SharedMemoryFolder()
+    {
+        std::string pattern = "/dev/shm/quavel-trash-test-XXXXXX";
+
+        if (::mkdtemp (pattern.data()) != nullptr)
+            folder = juce::File (pattern);
+    }
+
+    ~SharedMemoryFolder()
+    {
+        if (folder != juce::File())
+            folder.deleteRecursively();
+    }
+
+    SharedMemoryFolder (const SharedMemoryFolder&) = delete;
+    SharedMemoryFolder& operator= (const SharedMemoryFolder&) = delete;
+
+    /** The folder, or an empty File when none could be made. */
+    const juce::File& get() const { return folder; }
+
+private:
+    juce::File folder;
+};
+
 /** A file or folder as the kernel knows it, whatever name or descriptor reaches it. */
 struct Identity
 {
@@ -124,7 +156,8 @@ struct CrossDeviceMove
 
     explicit CrossDeviceMove (int failingCall)
     {
-        original = makeFile (source.getChildFile ("Take.zbp"), "from another disk");
+        EXPECT_NE (source.get(), juce::File());
+        original = makeFile (source.get().getChildFile ("Take.zbp"), "from another disk");
         moved = DesktopTrash::moveToTrashSyncingWith (original, [this, failingCall] (int fd)
                                                       {
                                                           struct stat status = {};
@@ -139,9 +172,7 @@ struct CrossDeviceMove
                                                           return ::fsync (fd); });
     }
 
-    ~CrossDeviceMove() { source.deleteRecursively(); }
-
-    const juce::File source = juce::File ("/dev/shm").getNonexistentChildFile ("quavel-trash-test", "", false);
+    const SharedMemoryFolder source;
     juce::File original;
     std::vector<Sync> syncs;
     bool moved = false;
@@ -278,8 +309,9 @@ TEST (DesktopTrashMove, AFileOnAnotherFileSystemIsCopiedWithItsModeAndTimesThenR
     if (!isSharedMemoryAnotherFileSystem (folder))
         GTEST_SKIP() << "no second file system at /dev/shm";
 
-    const auto source = juce::File ("/dev/shm").getNonexistentChildFile ("quavel-trash-test", "", false);
-    const auto original = makeFile (source.getChildFile ("Take.zbp"), "from another disk");
+    const SharedMemoryFolder source;
+    ASSERT_NE (source.get(), juce::File());
+    const auto original = makeFile (source.get().getChildFile ("Take.zbp"), "from another disk");
     ASSERT_EQ (::chmod (original.getFullPathName().toRawUTF8(), 0640), 0);
     const auto modified = juce::Time (2021, 4, 5, 6, 7, 8);
     ASSERT_TRUE (original.setLastModificationTime (modified));
@@ -289,7 +321,6 @@ TEST (DesktopTrashMove, AFileOnAnotherFileSystemIsCopiedWithItsModeAndTimesThenR
     const bool originalLeft = original.exists();
     const auto trashedText = trashed.loadFileAsString();
     const auto trashedModified = trashed.getLastModificationTime();
-    source.deleteRecursively();
 
     ASSERT_TRUE (moved);
     EXPECT_FALSE (originalLeft);

@@ -56,8 +56,8 @@ public:
     /** The descriptors open in the ls that the program last started ran, its own among them. */
     juce::StringArray descriptors() const { return linesOf ("descriptors"); }
 
-    /** The signals blocked and ignored in the program last started, as the lines "SigBlk:" and
-        "SigIgn:" of its /proc status give them (hexadecimal masks). */
+    /** The signals blocked and ignored in the program last started, as it was started, as the
+        lines "SigBlk:" and "SigIgn:" of its /proc status give them (hexadecimal masks). */
     juce::StringArray signals() const { return linesOf ("signals"); }
 
     std::string folder() const { return data.get().string(); }
@@ -66,10 +66,13 @@ private:
     void writeScript (const std::string& firstLine)
     {
         const auto script = bin / "zenity";
+        // The signals are read first, by the shell itself with builtins only: it has started no
+        // command yet, so its mask and ignored signals are still those it was started with. Once
+        // it starts one, the shell blocks every signal around the fork and clears its mask after.
         std::ofstream (script) << firstLine << "\n"
+                               << "while IFS= read -r line; do case \"$line\" in SigBlk:* | SigIgn:*) printf '%s\\n' \"$line\" ;; esac; done < /proc/self/status > '" << file ("signals") << "'\n"
                                << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << file ("arguments") << "'\n"
                                << "/bin/ls /proc/self/fd > '" << file ("descriptors") << "'\n"
-                               << "/bin/grep -E '^Sig(Blk|Ign):' /proc/$$/status > '" << file ("signals") << "'\n"
                                << "code=$(/bin/cat '" << file ("code") << "')\n"
                                << "[ \"$code\" = ignore-term ] && trap '' TERM\n"
                                << "echo $$ > '" << file ("pid.new") << "' && /bin/mv '" << file ("pid.new") << "' '" << file ("pid") << "'\n"
