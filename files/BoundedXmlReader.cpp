@@ -177,6 +177,11 @@ std::unique_ptr<juce::XmlElement> BoundedXmlReader::parse (const juce::String& t
 std::unique_ptr<juce::XmlElement> BoundedXmlReader::parseFile (const juce::File& file, bool& fileHasContent)
 {
     juce::MemoryBlock data;
+    return parseFile (file, fileHasContent, data);
+}
+
+std::unique_ptr<juce::XmlElement> BoundedXmlReader::parseFile (const juce::File& file, bool& fileHasContent, juce::MemoryBlock& data)
+{
     const auto outcome = RegularFile::read (file, maxTextBytes, true, data);
 
     // Something that is there but is not read (a pipe, a device, a file without read access

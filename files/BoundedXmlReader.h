@@ -49,6 +49,10 @@ public:
         unread. */
     static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, bool& fileHasContent);
 
+    /** As parseFile; fileBytes receives the file's bytes exactly as read, or nothing when the
+        file was not read, so that a writer can tell whether new text differs from the file. */
+    static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, bool& fileHasContent, juce::MemoryBlock& fileBytes);
+
     /** JUCE's binary XML as juce::AudioProcessor::copyXmlToBinary writes it: the magic number,
         a little-endian text length (bounded by the data actually given) and the text, which
         ends at its first zero byte as JUCE's own reader has it. */

@@ -55,6 +55,13 @@ XmlFileWriter::Outcome nameWithoutReplacing (const juce::File& temporary, const 
 }
 } // namespace
 
+juce::MemoryBlock XmlFileWriter::textOf (const juce::XmlElement& xml)
+{
+    juce::MemoryOutputStream text;
+    xml.writeTo (text, {});
+    return text.getMemoryBlock();
+}
+
 bool XmlFileWriter::write (const juce::XmlElement& xml, const juce::File& target)
 {
     return write (xml, target, true, {}) == Outcome::written;
@@ -70,8 +77,7 @@ XmlFileWriter::Outcome XmlFileWriter::write (const juce::XmlElement& xml, const 
     if (!target.getParentDirectory().createDirectory().wasOk())
         return Outcome::failed;
 
-    juce::MemoryOutputStream text;
-    xml.writeTo (text, {});
+    const auto text = textOf (xml);
 
     // Made here so that the stream opens no link in its place; a hidden name without the
     // target's extension, so that no listing of presets or settings ever takes it for one.
@@ -84,12 +90,12 @@ XmlFileWriter::Outcome XmlFileWriter::write (const juce::XmlElement& xml, const 
 
     // On the disk before it has the target's name: after a power loss the name holds the old
     // file or the complete new one, never an empty one.
-    if (!RegularFile::writeAndSync (temporary.getFile(), text.getData(), text.getDataSize()))
+    if (!RegularFile::writeAndSync (temporary.getFile(), text.getData(), text.getSize()))
         return Outcome::failed;
 
     juce::MemoryBlock written;
 
-    if (!temporary.getFile().loadFileAsData (written) || written != text.getMemoryBlock())
+    if (!temporary.getFile().loadFileAsData (written) || written != text)
         return Outcome::failed;
 
     if (beforeNaming != nullptr)

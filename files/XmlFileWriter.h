@@ -32,6 +32,10 @@ public:
         failed
     };
 
+    /** The bytes that write puts into the file for xml: the text of a default
+        juce::XmlElement::TextFormat. */
+    static juce::MemoryBlock textOf (const juce::XmlElement& xml);
+
     /** Writes xml with a default juce::XmlElement::TextFormat (declaration, UTF-8), replacing
         whatever file has the target's name. Returns whether the target now holds exactly
         that text. */

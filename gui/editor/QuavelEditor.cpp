@@ -126,10 +126,8 @@ void QuavelEditor::timerCallback()
 
 void QuavelEditor::saveSettings()
 {
-    auto& settings = processor.settings;
-    settings.loadProductSettings (true);
-    settings.setProductDouble (SettingsKeys::windowSize, juce::jlimit (minScale, maxScale, processor.windowScale), false);
-    settings.setProductDouble (SettingsKeys::brightness, (double) processor.brightness, false);
-    settings.setProductDouble (SettingsKeys::contrast, (double) processor.contrast, false);
-    settings.saveProductSettings();
+    // The window writes the numbers as the options menu does ("-0.3", not the float's
+    // "-0.300000011920929"), so that a close after a choice finds the file unchanged.
+    if (window != nullptr)
+        window->saveWindowSettings();
 }

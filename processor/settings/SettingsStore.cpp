@@ -118,12 +118,12 @@ juce::String SettingsStore::newsFile() const
 
 SettingsStore::Document SettingsStore::productDocument()
 {
-    return {productSettings, productFileUnreadable, productSettingsFile(), productName + keys::productRootSuffix};
+    return {productSettings, productFileUnreadable, productTextOnDisk, productSettingsFile(), productName + keys::productRootSuffix};
 }
 
 SettingsStore::Document SettingsStore::globalDocument()
 {
-    return {globalSettings, globalFileUnreadable, globalSettingsFile(), keys::globalRoot};
+    return {globalSettings, globalFileUnreadable, globalTextOnDisk, globalSettingsFile(), keys::globalRoot};
 }
 
 juce::XmlElement* SettingsStore::load (Document document, bool sortAttributes)
@@ -141,7 +141,7 @@ juce::XmlElement* SettingsStore::load (Document document, bool sortAttributes)
     RegularFile::createEmpty (file);
 
     bool fileHasContent = false;
-    auto element = BoundedXmlReader::parseFile (file, fileHasContent);
+    auto element = BoundedXmlReader::parseFile (file, fileHasContent, document.textOnDisk);
 
     // A file with content that does not parse is left alone by later saves.
     document.fileUnreadable = element == nullptr && fileHasContent;
@@ -164,7 +164,17 @@ void SettingsStore::save (Document document)
     if (document.element == nullptr || document.fileUnreadable)
         return;
 
-    XmlFileWriter::write (*document.element, juce::File (document.path));
+    // Text the file already holds is not written again: a save that changes nothing costs the
+    // host no sync, and keeps what another owner stored since this store read the file. A file
+    // that reads the same but is laid out otherwise (unsorted, another writer's) is rewritten.
+    auto text = XmlFileWriter::textOf (*document.element);
+
+    if (text == document.textOnDisk)
+        return;
+
+    // A failed write leaves the old file, and the next save tries again.
+    if (XmlFileWriter::write (*document.element, juce::File (document.path)))
+        document.textOnDisk = std::move (text);
 }
 
 juce::XmlElement& SettingsStore::loaded (Document document)

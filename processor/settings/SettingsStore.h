@@ -11,7 +11,10 @@
     shares. Values are attributes of each document's root element.
 
     Each owner has its own store; stores share only what is on disk. A load rereads the file
-    and drops unsaved changes; a set without saveNow changes only the element in memory.
+    and drops unsaved changes; a set without saveNow changes only the element in memory. A
+    save writes only when the text it would write differs from what the store last read from
+    the file or wrote into it: a save that changes nothing replaces no file and syncs nothing,
+    and leaves whatever another owner wrote there since as it is.
     Loading and saving keep whatever else the file holds (child elements, text), and a file
     that exists but cannot be read is never overwritten, so nothing that the maker's other
     plug-ins or the user stored there is lost. Only a regular file is read or replaced: a
@@ -84,11 +87,13 @@ public:
     std::unique_ptr<juce::XmlElement> globalSettings;
 
 private:
-    /** One settings document and what the last load learnt about its file. */
+    /** One settings document and what the last load or save learnt about its file. */
     struct Document
     {
         std::unique_ptr<juce::XmlElement>& element;
         bool& fileUnreadable;
+        /** The file's bytes as last read or written by this store. */
+        juce::MemoryBlock& textOnDisk;
         juce::String path;
         juce::String rootName;
     };
@@ -101,6 +106,8 @@ private:
 
     bool productFileUnreadable = false;
     bool globalFileUnreadable = false;
+    juce::MemoryBlock productTextOnDisk;
+    juce::MemoryBlock globalTextOnDisk;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsStore)
 };

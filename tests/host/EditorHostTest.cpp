@@ -3,9 +3,12 @@
 #include "PanelActions.h"
 #include "PrivateXDisplay.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <iterator>
 
 namespace
 {
@@ -24,6 +27,22 @@ std::string describe (const std::vector<EditorGesture>& gestures)
         text += g.describe() + "; ";
     return text;
 }
+
+/** What a rewrite changes: the file's inode (a save puts a new file in its place) and bytes. */
+struct FileState
+{
+    ino_t inode = 0;
+    std::string bytes;
+
+    bool operator== (const FileState& other) const { return inode == other.inode && bytes == other.bytes; }
+
+    static FileState of (const std::filesystem::path& path)
+    {
+        struct stat status = {};
+        std::ifstream in (path, std::ios::binary);
+        return {::stat (path.c_str(), &status) == 0 ? status.st_ino : 0, {std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>()}};
+    }
+};
 
 /** Panel points at 100 %: a band label, a knob's face. */
 constexpr int band500X = 206, band500Y = 184;
@@ -273,4 +292,71 @@ TEST_F (EditorHost, EveryWheelNotchOnTheOversamplingBoxIsOneStep)
         EXPECT_FLOAT_EQ (gestures[gestures.size() - 2].value, expected) << describe (gestures);
         EXPECT_FLOAT_EQ (plugin->getParameter (HostIndex::oversampling), expected);
     }
+}
+
+using EditorHostSettings = HostTest;
+
+TEST_F (EditorHostSettings, OpeningAndClosingTheEditorLeavesSettingsThatDidNotChangeAsTheyWere)
+{
+    std::string error;
+    ASSERT_TRUE (usePrivateXDisplay (error)) << error;
+    const auto settings = dataFolder.get() / "Zembrot" / "Settings";
+    const auto product = settings / "Quavel.zbs";
+    const auto makerWide = settings / "Zembrot.zbs";
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    auto session = std::make_unique<EditorSession> (*plugin);
+
+    // A new instance in a new folder: the product's file is created empty, and the first close
+    // writes the window's settings into it.
+    ASSERT_TRUE (session->open()) << session->error();
+    ASSERT_TRUE (session->waitUntilDrawn()) << session->error();
+    session->close();
+    ASSERT_NE (FileState::of (product).bytes.find ("WindowSize=\"1.0\""), std::string::npos) << FileState::of (product).bytes;
+
+    // A choice in the options menu is written at once ("-30%", the first brightness).
+    ASSERT_TRUE (session->open()) << session->error();
+    ASSERT_TRUE (session->waitUntilDrawn()) << session->error();
+    const auto beforeTheChoice = FileState::of (product);
+    ASSERT_TRUE (PanelActions::chooseBrightness (*session, 1.0, 0)) << session->error();
+    ASSERT_TRUE (session->waitFor ("the brightness to reach the settings file", [&]
+                                   { return FileState::of (product).bytes.find ("Brightness=\"-0.3\"") != std::string::npos; }))
+        << FileState::of (product).bytes;
+    EXPECT_NE (FileState::of (product).inode, beforeTheChoice.inode);
+
+    const auto productWritten = FileState::of (product);
+    const auto makerWideWritten = FileState::of (makerWide);
+    const auto expectUnchanged = [&] (const std::string& after)
+    {
+        EXPECT_TRUE (FileState::of (product) == productWritten) << after << ":\n"
+                                                                << FileState::of (product).bytes << "\nwas\n"
+                                                                << productWritten.bytes;
+        EXPECT_TRUE (FileState::of (makerWide) == makerWideWritten) << after;
+    };
+
+    session->close();
+    expectUnchanged ("the close after the choice");
+
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE (session->open()) << session->error();
+        ASSERT_TRUE (session->waitUntilDrawn()) << session->error();
+        session->close();
+        expectUnchanged ("open and close " + std::to_string (i + 1));
+    }
+
+    // Open past the editor's save delay after a resize (1.5 s), so that its timer saves.
+    ASSERT_TRUE (session->open()) << session->error();
+    ASSERT_TRUE (session->pumpFor (2500)) << session->error();
+    session->close();
+    expectUnchanged ("an editor open past its save delay");
+
+    // A host that closes the plug-in with the editor open.
+    ASSERT_TRUE (session->open()) << session->error();
+    ASSERT_TRUE (session->waitUntilDrawn()) << session->error();
+    session->forgetEditor();
+    plugin->close();
+    session.reset();
+    plugin.reset();
+    expectUnchanged ("effClose with the editor open");
 }

@@ -1,9 +1,13 @@
 #include "ScopedFifo.h"
+#include "ScopedSyncRecorder.h"
 #include "SettingsStore.h"
 #include "StateTestSupport.h"
 
 #include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
 
 namespace fs = std::filesystem;
 
@@ -28,6 +32,43 @@ std::vector<std::string> attributeNames (const juce::XmlElement& xml)
         names.push_back (xml.getAttributeName (i).toStdString());
 
     return names;
+}
+
+ino_t inodeOf (const fs::path& path)
+{
+    struct stat status = {};
+    return ::stat (path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+/** One of the two settings documents, reached through the store's own calls for it. */
+struct SettingsDocument
+{
+    const char* name;
+    const char* fileName;
+    std::function<void (SettingsStore&)> load;
+    std::function<void (SettingsStore&, const char* key, double value, bool saveNow)> set;
+    std::function<void (SettingsStore&)> save;
+};
+
+const SettingsDocument settingsDocuments[] = {
+    {"per-product", "Quavel.zbs", [] (SettingsStore& s)
+     { s.loadProductSettings (true); },
+     [] (SettingsStore& s, const char* key, double value, bool saveNow)
+     { s.setProductDouble (key, value, saveNow); },
+     [] (SettingsStore& s)
+     { s.saveProductSettings(); }},
+    {"maker-wide", "Zembrot.zbs", [] (SettingsStore& s)
+     { s.loadGlobalSettings (false); },
+     [] (SettingsStore& s, const char* key, double value, bool saveNow)
+     { s.setGlobalDouble (key, value, saveNow); },
+     [] (SettingsStore& s)
+     { s.saveGlobalSettings(); }},
+};
+
+double storedValue (const fs::path& path, const char* key)
+{
+    const auto saved = juce::parseXML (juce::String (readFile (path)));
+    return saved == nullptr ? -1.0 : saved->getDoubleAttribute (key, -1.0);
 }
 } // namespace
 
@@ -404,5 +445,90 @@ TEST_F (SettingsFiles, ALinkThatLeadsNowhereIsNeitherFollowedNorReplacedAndTheSe
         EXPECT_EQ (store.getProductDouble ("WindowSize", 1.0), 1.5);
         EXPECT_TRUE (store.getGlobalBool ("ZB-LHMouse", false));
         EXPECT_TRUE (fs::is_empty (elsewhere));
+    }
+}
+
+TEST_F (SettingsFiles, ASaveThatChangesNothingNeitherReplacesNorSyncsTheFile)
+{
+    struct Case
+    {
+        const char* what;
+        bool isSavedByTheWriter;
+        bool isChangedByAnotherOwner;
+    };
+    // The saving store sets the value the file holds again, as the editor does at every close.
+    const Case cases[] = {
+        {"the store that wrote the file saves again", true, false},
+        {"another store reads the file and saves", false, false},
+        {"the writer saves after another owner changed the file", true, true},
+        {"a store saves what it read before another owner changed the file", false, true},
+    };
+
+    for (const auto& d : settingsDocuments)
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (d.name) + ": " + c.what);
+            fs::remove_all (settingsFolder());
+            const auto path = settingsFolder() / d.fileName;
+
+            SettingsStore writer ("Quavel", "Zembrot");
+            d.set (writer, "WindowSize", 1.5, true);
+            SettingsStore reader ("Quavel", "Zembrot");
+            d.load (reader);
+
+            if (c.isChangedByAnotherOwner)
+            {
+                SettingsStore other ("Quavel", "Zembrot");
+                d.set (other, "Other", 7.0, true);
+                ASSERT_EQ (storedValue (path, "Other"), 7.0);
+            }
+
+            const auto text = readFile (path);
+            const auto inode = inodeOf (path);
+            auto& saver = c.isSavedByTheWriter ? writer : reader;
+            {
+                const ScopedSyncRecorder syncs (path);
+                d.set (saver, "WindowSize", 1.5, true);
+                d.save (saver);
+                EXPECT_TRUE (syncs.calls().empty()) << syncs.calls().size() << " syncs";
+            }
+
+            EXPECT_EQ (inodeOf (path), inode) << "the file was replaced";
+            EXPECT_EQ (readFile (path), text);
+        }
+    }
+}
+
+TEST_F (SettingsFiles, AChangedSettingIsWrittenDurablyAndAFailedWriteIsTriedAgainAtTheNextSave)
+{
+    for (const auto& d : settingsDocuments)
+    {
+        SCOPED_TRACE (d.name);
+        fs::remove_all (settingsFolder());
+        const auto path = settingsFolder() / d.fileName;
+        SettingsStore store ("Quavel", "Zembrot");
+        d.set (store, "WindowSize", 1.5, true);
+
+        {
+            const ScopedSyncRecorder syncs (path);
+            d.set (store, "WindowSize", 2.0, true);
+            syncs.expectSyncedBeforeAndFolderAfterNaming();
+        }
+        EXPECT_EQ (storedValue (path, "WindowSize"), 2.0);
+
+        // The new file's sync fails: the old file stays, and the same text is still to be written.
+        {
+            const ScopedSyncRecorder failing (path, 0);
+            d.set (store, "WindowSize", 1.25, true);
+        }
+        EXPECT_EQ (storedValue (path, "WindowSize"), 2.0);
+
+        {
+            const ScopedSyncRecorder syncs (path);
+            d.save (store);
+            syncs.expectSyncedBeforeAndFolderAfterNaming();
+        }
+        EXPECT_EQ (storedValue (path, "WindowSize"), 1.25);
     }
 }
