@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 // An effect's life in a host that keeps it: switched on at one rate and given the final one while
@@ -219,7 +220,7 @@ TEST_F (HostLifecycle, NewLayoutsFromAnotherThreadWhileBlocksLongerThanThePrepar
     // blocks of two to four times the prepared size, which the guard processes in pieces: each
     // block runs in the layout the client holds, so no channel it reads is missing.
     constexpr int preparedSize = 32;
-    constexpr int rounds = 3000;
+    constexpr int rounds = 100000;
     auto plugin = loadPlugin (sampleRate, preparedSize);
     ASSERT_NE (plugin, nullptr);
 
@@ -245,7 +246,10 @@ TEST_F (HostLifecycle, NewLayoutsFromAnotherThreadWhileBlocksLongerThanThePrepar
 
     const int layouts[][2] = {{1, 1}, {1, 2}, {2, 2}};
 
-    for (int round = 0; round < rounds || blocks < 100; ++round)
+    // A second or two: slower builds (the sanitizers) stop at the time instead.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+
+    for (int round = 0; (round < rounds && std::chrono::steady_clock::now() < end) || blocks < 100; ++round)
         plugin->setSpeakerArrangement (layouts[round % 3][0], layouts[round % 3][1]);
 
     keepRunning = false;
