@@ -43,7 +43,8 @@ in_private_network tools/run-fuzz.sh build/asan || status=1
 # NewsConcurrency), the closes during a stalled download and an unanswered name look-up
 # (NewsShutdown), the latency notices of instances prepared on threads of their own
 # (LatencyNotice), the editor's refresh against host automation (EditorHost) and the host's
-# calls against blocks held in its callbacks or running on other threads (HostCallOrder). The editor
+# calls against blocks held in its callbacks or running on other threads (HostCallOrder), new
+# layouts under blocks longer than the prepared size among them (HostLifecycle). The editor
 # closed with a box open (EditorBoxClose) types into the editor through XTest, which loses keys
 # under ThreadSanitizer on a loaded machine; it runs in the Release and AddressSanitizer suites.
 # The OpenGL check is left out here: JUCE 7.0.5's host-driven event loop re-assigns the message
