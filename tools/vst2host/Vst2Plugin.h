@@ -114,6 +114,10 @@ public:
     void setParameterRaw (int index, float value);
     float getParameterRaw (int index) const;
 
+    /** The effect the entry point handed out, as an address only (several instances of one load
+        may be handed the same memory in turn); nullptr once closed. */
+    const AEffect* effectAddress() const noexcept { return effect; }
+
     /** Sees the plug-in's callbacks before this host answers them (an editor session hooks in here). */
     class CallbackHook
     {
