@@ -42,11 +42,21 @@
 //   flight on another thread to end, and a block that starts meanwhile is silence. The audio
 //   thread never waits: it claims the effect with one compare-and-swap and gives silence when it
 //   cannot. Such a call made from inside a block, on the block's own thread, is answered 0 and not
-//   forwarded. The wait spins briefly, then sleeps until the block ends; a block that has not
-//   ended after gateWaitLimit (a host holding it in a callback while it waits on the calling
-//   thread) gets the call answered 0 and not forwarded: an effClose given up that way leaves the
-//   effect allocated rather than freeing it under the block. A call that waited while another
-//   thread closed the effect is answered 0 too.
+//   forwarded. A call that asks for what is in force (the rate, block size or layout, a resume
+//   while resumed, a suspend while suspended) is answered at once, as the client would, without
+//   the gate. The wait spins briefly, then sleeps until the block ends; blocks leave the effect to
+//   a waiting call (give silence) once two of them have taken it since the call began to wait. A
+//   block that has not ended after gateWaitLimit (a host holding it in a callback while it waits
+//   on the calling thread) gets the call answered 0 and not forwarded: a rate, block size or
+//   layout given up that way is made the next time the gate is taken (at the next suspend or
+//   resume, say), and an effClose given up leaves the effect allocated rather than freeing it
+//   under the block, and the library loaded for the rest of the process, since the effect's
+//   threads run on its code. A call that waited while another thread closed the effect is
+//   answered 0 too.
+// - Latency before the first block: an offline host reads initialDelay after loading its
+//   settings, before its first block. When a chunk or a parameter set between a resume and the
+//   first block changes the latency (the processor tells JUCE at once then), the host is told
+//   (audioMasterIOChanged) on the calling thread before the call returns, with no gate held.
 // - effSetSampleRate while resumed: the client only stores the rate until its next resume, so an
 //   offline host that sets the final rate after switching the effect on would be processed at the
 //   old one. A rate other than the prepared one re-prepares the effect (suspend, rate, resume)
@@ -203,7 +213,13 @@ struct GuardedEffectsOwner
 {
     ~GuardedEffectsOwner()
     {
-        // The library is being unloaded: the host has closed every effect.
+        // The library is being unloaded, so the host has closed every effect; or the process
+        // exits with an effect whose close gave up (keepLibraryLoaded), whose threads may still
+        // call in: then the list stays, and with it the effect, still reachable.
+        for (auto* node = guardedEffects.load(); node != nullptr; node = node->next)
+            if (node->effect.load() != nullptr)
+                return;
+
         for (auto* node = guardedEffects.exchange (nullptr); node != nullptr;)
             delete std::exchange (node, node->next);
     }

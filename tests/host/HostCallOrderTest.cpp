@@ -6,8 +6,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -66,6 +68,20 @@ bool sounds (Vst2Plugin& plugin, double rate)
     Signal out;
     plugin.process (sineSignal (2, 4800, 440.0, rate, 0.5f), out, blockSize);
     return allClean (out) && rms (out[0], 2400, 2400) > 0.01 && rms (out[1], 2400, 2400) > 0.01;
+}
+
+/** Makes call while a block is held inside a time request that takes the host's own lock, which
+    the host holds across the call, as a host whose callback shares a lock with its interface
+    does: the call has to give up. The block's output once it has completed. */
+Signal callWhileTheHostsLockHoldsABlock (Vst2Plugin& plugin, const std::function<void()>& call)
+{
+    std::mutex hostLock;
+    std::unique_lock<std::mutex> heldByTheHost (hostLock);
+    HeldBlock block (plugin, blockSize, &hostLock);
+    EXPECT_TRUE (block.waitUntilHeld());
+    call();
+    heldByTheHost.unlock();
+    return block.join();
 }
 
 } // namespace
@@ -408,20 +424,15 @@ TEST_F (HostCallOrder, ACallWhoseBlockTheHostHoldsOnItsOwnLockGivesUpAndTheEffec
     ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (sounds (*plugin, sampleRate));
 
-    std::mutex hostLock;
-    std::unique_lock<std::mutex> heldByTheHost (hostLock);
-    HeldBlock block (*plugin, blockSize, &hostLock);
-    ASSERT_TRUE (block.waitUntilHeld());
-
     timespec cpuBefore{}, cpuAfter{};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpuBefore);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ (plugin->dispatchRaw (effMainsChanged, 0, 0, nullptr, 0.0f), 0);
-    const auto waited = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpuAfter);
-    heldByTheHost.unlock();
-
-    const auto& out = block.join();
+    double waited = 0.0;
+    const auto out = callWhileTheHostsLockHoldsABlock (*plugin, [&]
+                                                       {
+                                                           clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpuBefore);
+                                                           const auto start = std::chrono::steady_clock::now();
+                                                           EXPECT_EQ (plugin->dispatchRaw (effMainsChanged, 0, 0, nullptr, 0.0f), 0);
+                                                           waited = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+                                                           clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpuAfter); });
     EXPECT_TRUE (allClean (out));
     EXPECT_GT (rms (out[0], 0, out[0].size()), 0.01);
 
@@ -464,4 +475,264 @@ TEST_F (HostCallOrder, ACallThatWaitedWhileAnotherThreadClosedTheEffectReachesNo
         suspend.join();
         EXPECT_EQ (suspend.answer, 0);
     }
+}
+
+namespace
+{
+/** The speaker arrangement the plug-in reports for one side, as a channel count. */
+int reportedChannels (Vst2Plugin& plugin, bool isInput)
+{
+    // The plug-in writes a pointer to each of its own arrangements.
+    VstSpeakerArrangement* inputs = nullptr;
+    VstSpeakerArrangement* outputs = nullptr;
+
+    if (plugin.dispatchRaw (effGetSpeakerArrangement, 0, reinterpret_cast<intptr_t> (&inputs), &outputs, 0.0f) == 0 || inputs == nullptr || outputs == nullptr)
+        return -1;
+
+    return isInput ? inputs->numChannels : outputs->numChannels;
+}
+
+/** How often the plug-in's own threads (JUCE's timer thread, its message thread where it has
+    one) have gone to sleep so far, or -1 when it has none. */
+long pluginThreadSleeps()
+{
+    long sleeps = -1;
+
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/task"))
+    {
+        std::ifstream comm (entry.path() / "comm");
+        std::string name;
+        std::getline (comm, name);
+
+        if (name.rfind ("JUCE", 0) != 0)
+            continue;
+
+        std::ifstream status (entry.path() / "status");
+
+        for (std::string line; std::getline (status, line);)
+            if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
+                sleeps = std::max (sleeps, 0L) + std::stol (line.substr (line.find (':') + 1));
+    }
+
+    return sleeps;
+}
+
+/** Blocks back to back on an audio thread of its own, counting those that sound, until stopped. */
+class BlocksBackToBack
+{
+public:
+    BlocksBackToBack (Vst2Plugin& p, int numSamples)
+        : plugin (p), input (sineSignal (2, numSamples, 440.0, sampleRate, 0.5f)), out (input)
+    {
+        audio = std::thread ([this]
+                             {
+                                 float* ins[] = {input[0].data(), input[1].data()};
+                                 float* outs[] = {out[0].data(), out[1].data()};
+
+                                 // Next to nothing between blocks, as a host rendering offline.
+                                 while (!isStopped)
+                                 {
+                                     plugin.processReplacing (ins, outs, (int) input[0].size());
+                                     ++(out[0][100] != 0.0f || out[0][200] != 0.0f ? numSounding : numSilent);
+                                 } });
+    }
+
+    ~BlocksBackToBack() { stop(); }
+
+    BlocksBackToBack (const BlocksBackToBack&) = delete;
+    BlocksBackToBack& operator= (const BlocksBackToBack&) = delete;
+
+    void stop()
+    {
+        isStopped = true;
+
+        if (audio.joinable())
+            audio.join();
+    }
+
+    std::atomic<long> numSounding{0}, numSilent{0};
+
+private:
+    Vst2Plugin& plugin;
+    Signal input, out;
+    std::atomic<bool> isStopped{false};
+    std::thread audio;
+};
+} // namespace
+
+TEST_F (HostCallOrder, ACallThatChangesNothingAnswersAtOnceWhileABlockIsInFlight)
+{
+    // The rate, block size and layout in force, or a resume while resumed: nothing to wait for.
+    // Each answers as the effect does while the block is still held, and the block goes on.
+    struct Case
+    {
+        const char* name;
+        std::function<intptr_t (Vst2Plugin&)> call;
+        intptr_t answer;
+    };
+    const Case cases[] = {
+        {"the block size in force", [] (Vst2Plugin& p)
+         { return p.dispatchRaw (effSetBlockSize, 0, blockSize, nullptr, 0.0f); },
+         0},
+        {"the rate in force", [] (Vst2Plugin& p)
+         { return p.dispatchRaw (effSetSampleRate, 0, 0, nullptr, (float) sampleRate); },
+         0},
+        {"the layout in force", [] (Vst2Plugin& p)
+         { return (intptr_t) p.setSpeakerArrangement (2, 2); },
+         1},
+        {"a resume while resumed", [] (Vst2Plugin& p)
+         { return p.dispatchRaw (effMainsChanged, 0, 1, nullptr, 0.0f); },
+         0},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto plugin = loadPlugin (sampleRate, blockSize);
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_TRUE (sounds (*plugin, sampleRate));
+
+        HeldBlock block (*plugin, blockSize);
+        ASSERT_TRUE (block.waitUntilHeld());
+        CallOnAnotherThread call ([&]
+                                  { return c.call (*plugin); });
+        EXPECT_TRUE (waitUntil ("the call to return", [&]
+                                { return call.hasReturned.load(); }));
+        EXPECT_FALSE (block.hasEnded) << "the call waited for the block";
+        EXPECT_EQ (call.answer, c.answer);
+
+        block.release();
+        EXPECT_GT (rms (block.join()[0], 0, blockSize), 0.01);
+        EXPECT_TRUE (sounds (*plugin, sampleRate));
+    }
+}
+
+TEST_F (HostCallOrder, CallsThatChangeNothingSilenceNoBlockAndARealChangeTakesEffectWithinAFewBlocks)
+{
+    // An interface thread that repeats the settings in force, as some hosts do on a timer, while
+    // blocks run back to back: no block is silent. Then real changes: each takes effect while
+    // only a few blocks sound, however the threads are scheduled (the median of the rounds).
+    auto plugin = loadPlugin (sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (sounds (*plugin, sampleRate));
+
+    {
+        BlocksBackToBack blocks (*plugin, blockSize);
+
+        for (int round = 0; round < 2000 || blocks.numSounding + blocks.numSilent < 2000; ++round)
+        {
+            plugin->dispatchRaw (effSetBlockSize, 0, blockSize, nullptr, 0.0f);
+            plugin->dispatchRaw (effSetSampleRate, 0, 0, nullptr, (float) sampleRate);
+            plugin->setSpeakerArrangement (2, 2);
+            plugin->dispatchRaw (effMainsChanged, 0, 1, nullptr, 0.0f);
+        }
+
+        blocks.stop();
+        EXPECT_EQ (blocks.numSilent, 0) << "of " << blocks.numSounding + blocks.numSilent << " blocks";
+    }
+
+    // Long blocks: a waiter that is woken at the end of one finds the next already running.
+    constexpr int longBlock = 8192;
+    plugin = loadPlugin (sampleRate, longBlock);
+    ASSERT_NE (plugin, nullptr);
+    BlocksBackToBack blocks (*plugin, longBlock);
+    ASSERT_TRUE (waitUntil ("blocks to run", [&]
+                            { return blocks.numSounding > 10; }));
+    std::vector<long> soundedDuringTheCall;
+
+    for (int round = 0; round < 11; ++round)
+    {
+        const long before = blocks.numSounding;
+        plugin->dispatchRaw (effSetSampleRate, 0, 0, nullptr, round % 2 == 0 ? 44100.0f : (float) sampleRate);
+        soundedDuringTheCall.push_back (blocks.numSounding - before);
+    }
+
+    blocks.stop();
+    std::sort (soundedDuringTheCall.begin(), soundedDuringTheCall.end());
+    // The block in flight, the two that the call loses to, one that started meanwhile.
+    EXPECT_LE (soundedDuringTheCall[soundedDuringTheCall.size() / 2], 4);
+    EXPECT_GT (blocks.numSounding, 0);
+}
+
+TEST_F (HostCallOrder, ARateBlockSizeOrLayoutCallThatGaveUpIsMadeAtTheNextResume)
+{
+    // The host holds its own lock across the call, and the held block's time request takes it:
+    // the call gives up and answers 0. The host then switches the effect off and on, and the
+    // effect runs as the call asked.
+    struct Case
+    {
+        const char* name;
+        std::function<void (Vst2Plugin&)> call;
+        std::function<void (Vst2Plugin&)> check;
+    };
+    const auto toneAt96000 = [] (Vst2Plugin& p)
+    {
+        Signal out;
+        p.process (sineSignal (2, 9600, 9000.0, 96000.0, 0.5f), out, blockSize);
+        return rms (out[0], 4800, 4800);
+    };
+    const Case cases[] = {
+        {"a rate", [] (Vst2Plugin& p)
+         { EXPECT_EQ (p.dispatchRaw (effSetSampleRate, 0, 0, nullptr, 96000.0f), 0); },
+         [&] (Vst2Plugin& p)
+         {
+             auto clean = loadPlugin (96000.0, blockSize);
+             ASSERT_NE (clean, nullptr);
+             const double expected = toneAt96000 (*clean);
+             EXPECT_NEAR (toneAt96000 (p), expected, 0.01 * expected);
+         }},
+        {"a mono layout", [] (Vst2Plugin& p)
+         { EXPECT_FALSE (p.setSpeakerArrangement (1, 1)); },
+         [] (Vst2Plugin& p)
+         {
+             EXPECT_EQ (reportedChannels (p, true), 1);
+             EXPECT_EQ (reportedChannels (p, false), 1);
+             Signal out;
+             p.process (sineSignal (1, 4800, 440.0, sampleRate, 0.5f), out, blockSize);
+             EXPECT_TRUE (allClean (out));
+             EXPECT_GT (rms (out[0], 2400, 2400), 0.01);
+         }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto plugin = loadPlugin (sampleRate, blockSize);
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_TRUE (sounds (*plugin, sampleRate));
+
+        EXPECT_TRUE (allClean (callWhileTheHostsLockHoldsABlock (*plugin, [&]
+                                                                 { c.call (*plugin); })));
+
+        plugin->suspend();
+        plugin->resume();
+        c.check (*plugin);
+    }
+}
+
+TEST_F (HostCallOrder, ACloseThatGaveUpLeavesTheEffectRunningAndTheLibraryLoadedAfterTheHostUnloadsIt)
+{
+    // The host holds its own lock across effClose, and the held block's time request takes it:
+    // the close gives up rather than free the effect under the block. The block then completes,
+    // and the host unloads the library: the effect left behind keeps its threads running on the
+    // library's code, which stays loaded.
+    auto plugin = loadPlugin (sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (sounds (*plugin, sampleRate));
+
+    const auto out = callWhileTheHostsLockHoldsABlock (*plugin, [&]
+                                                       { plugin->close (false); });
+    EXPECT_TRUE (allClean (out));
+    EXPECT_GT (rms (out[0], 0, out[0].size()), 0.01) << "the block in flight was processed";
+
+    const long sleepsBefore = pluginThreadSleeps();
+    ASSERT_GE (sleepsBefore, 0) << "the plug-in's threads run";
+    plugin.reset(); // unloads the library
+
+    std::ifstream maps ("/proc/self/maps");
+    const std::string mapped ((std::istreambuf_iterator<char> (maps)), std::istreambuf_iterator<char>());
+    EXPECT_NE (mapped.find (std::filesystem::path (QUAVEL_PLUGIN_PATH).filename().string()), std::string::npos) << "the library stays loaded";
+    // Unloaded, its threads would crash the process at their next wake.
+    EXPECT_TRUE (waitUntil ("the plug-in's threads to wake and sleep again", [&]
+                            { return pluginThreadSleeps() > sleepsBefore + 3; }));
 }
