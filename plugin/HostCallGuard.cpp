@@ -1,5 +1,7 @@
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
+#include "LatencyNotices.h"
+
 #include <dlfcn.h>
 #include <linux/futex.h>
 #include <pthread.h>
@@ -776,14 +778,15 @@ public:
         : node (guarded),
           effect (watched),
           isWatching (guarded.isAwaitingFirstBlock.load (std::memory_order_relaxed) && guarded.hostCallback != nullptr && pthread_equal (guarded.holder.load (std::memory_order_acquire), pthread_self()) == 0),
-          latency (watched->initialDelay)
+          changesTold (latencyChangesToldOnThisThread())
     {
     }
 
     ~LatencyWatch()
     {
+        // Counted on this thread, not read off initialDelay, which JUCE's message thread writes.
         // No gate is held here: a host may suspend and resume the effect from its answer.
-        if (isWatching && effect->initialDelay != latency && node.effect.load (std::memory_order_acquire) == effect)
+        if (isWatching && latencyChangesToldOnThisThread() != changesTold && node.effect.load (std::memory_order_acquire) == effect)
             node.hostCallback (effect, audioMasterIOChanged, 0, 0, nullptr, 0.0f);
     }
 
@@ -794,7 +797,7 @@ private:
     GuardedEffect& node;
     AEffect* const effect;
     const bool isWatching;
-    const int latency;
+    const int changesTold;
 };
 
 intptr_t dispatcher (AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)

@@ -1,5 +1,7 @@
 #include "Quavel.h"
 
+#include "LatencyNotices.h"
+
 #include "AudioClipLoader.h"
 #include "BinaryData.h"
 #include "FastMath.h"
@@ -24,6 +26,8 @@ struct LatencyNotice
     bool isNoted = false;
 };
 thread_local LatencyNotice latencyNotice;
+
+thread_local int latencyChangesBeforeFirstBlock = 0;
 
 /** Marks this thread as telling JUCE the latency of one instance for its lifetime. */
 struct ScopedLatencyNotice
@@ -331,7 +335,13 @@ void Quavel::tellLatencyBeforeFirstBlock() noexcept
     {
         const ScopedLatencyNotice notice (*this);
         setLatencySamples (total);
+        ++latencyChangesBeforeFirstBlock;
     }
+}
+
+int latencyChangesToldOnThisThread() noexcept
+{
+    return latencyChangesBeforeFirstBlock;
 }
 
 void Quavel::reset()

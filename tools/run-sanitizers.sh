@@ -44,14 +44,16 @@ in_private_network tools/run-fuzz.sh build/asan || status=1
 # (NewsShutdown), the latency notices of instances prepared on threads of their own
 # (LatencyNotice), the editor's refresh against host automation (EditorHost) and the host's
 # calls against blocks held in its callbacks or running on other threads (HostCallOrder), new
-# layouts under blocks longer than the prepared size among them (HostLifecycle). The editor
+# layouts under blocks longer than the prepared size among them (HostLifecycle), and a latency
+# told on the host's thread before the first block while JUCE's message thread tells it again
+# (OfflineHostOrder). The editor
 # closed with a box open (EditorBoxClose) types into the editor through XTest, which loses keys
 # under ThreadSanitizer on a loaded machine; it runs in the Release and AddressSanitizer suites.
 # The OpenGL check is left out here: JUCE 7.0.5's host-driven event loop re-assigns the message
 # thread's id on every editor idle call, unsynchronised, while the OpenGL render thread reads it
 # to take the message-manager lock. That race is inside the toolkit's client code; the check runs
 # in the Release and AddressSanitizer suites.
-threadedTests='stress\.|Thread|Concurr|NewsDownload|NewsShutdown|LatencyNotice|EditorHost\.|HostCallOrder\.'
+threadedTests='stress\.|Thread|Concurr|NewsDownload|NewsShutdown|LatencyNotice|EditorHost\.|HostCallOrder\.|HostLifecycle\.|OfflineHostOrder\.'
 echo "== ThreadSanitizer: the threaded checks"
 configure build/tsan thread && cmake --build build/tsan || exit 1
 in_private_network xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" ctest --test-dir build/tsan --output-on-failure -j "$(nproc)" --timeout 900 \

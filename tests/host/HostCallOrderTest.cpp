@@ -716,6 +716,13 @@ TEST_F (HostCallOrder, ACloseThatGaveUpLeavesTheEffectRunningAndTheLibraryLoaded
     // the close gives up rather than free the effect under the block. The block then completes,
     // and the host unloads the library: the effect left behind keeps its threads running on the
     // library's code, which stays loaded.
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the effect left behind runs its threads through the process's exit, as JUCE's static objects go";
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "the effect left behind runs its threads through the process's exit, as JUCE's static objects go";
+#endif
+#endif
     auto plugin = loadPlugin (sampleRate, blockSize);
     ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (sounds (*plugin, sampleRate));

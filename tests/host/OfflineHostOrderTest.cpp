@@ -190,8 +190,8 @@ TEST_F (OfflineHostOrder, ALatencyChangedBeforeTheFirstBlockIsToldOnTheCallingTh
             Vst2Plugin* plugin;
             bool reprepares;
             pid_t caller;
-            std::atomic<int> onTheCaller{0}, elsewhere{0}, latencyWhenTold{-1};
-        } told{plugin.get(), c.reprepares, threadId(), {0}, {0}, {-1}};
+            std::atomic<int> onTheCaller{0}, latencyWhenTold{-1};
+        } told{plugin.get(), c.reprepares, threadId(), {0}, {-1}};
         plugin->setOpcodeObserver ([] (void* context, int opcode)
                                    {
                                        auto& t = *static_cast<Told*> (context);
@@ -199,7 +199,12 @@ TEST_F (OfflineHostOrder, ALatencyChangedBeforeTheFirstBlockIsToldOnTheCallingTh
                                        if (!Vst2Plugin::isIoChangedOpcode (opcode))
                                            return;
 
-                                       (threadId() == t.caller ? t.onTheCaller : t.elsewhere)++;
+                                       // JUCE tells the host again later from its message
+                                       // thread, which this host leaves alone.
+                                       if (threadId() != t.caller)
+                                           return;
+
+                                       ++t.onTheCaller;
                                        t.latencyWhenTold = t.plugin->initialDelay();
 
                                        if (t.reprepares)
