@@ -371,7 +371,8 @@ void guardedProcess (AEffect* effect, Sample** inputs, Sample** outputs, int32_t
     }
 
     node->holder.store (pthread_self(), std::memory_order_relaxed);
-    node->blocksTaken.fetch_add (1, std::memory_order_relaxed);
+    // Only the gate's holder counts, so no read-modify-write is needed on the audio thread.
+    node->blocksTaken.store (node->blocksTaken.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 
     const auto mains = node->mains.load (std::memory_order_relaxed);
     // Read again under the gate: a layout accepted since the first read is the one the client uses.
