@@ -126,15 +126,32 @@ private:
     static inline std::atomic<bool> isHeld{false};
 };
 
-/** Runs the calling thread on one CPU, at the idle policy when asked (it then runs only while
-    the CPU's other threads wait). Whether the kernel allowed it. */
-bool runOn (int cpu, bool isIdle)
+/** Once the call's thread sleeps waiting for the effect, holds it in the signal handler, as a
+    thread the scheduler leaves behind; null (and a failure) when it never slept or returned. */
+std::unique_ptr<ThreadHeldBySignal> holdOnceAsleep (CallOnAnotherThread& call)
+{
+    if (!waitUntil ("the call to sleep", [&]
+                    { return call.hasReturned || isAsleep (call.tid); }) ||
+        call.hasReturned)
+    {
+        ADD_FAILURE() << "the call did not wait for the block in flight";
+        return nullptr;
+    }
+
+    auto held = std::make_unique<ThreadHeldBySignal> (call.tid);
+    return held->waitUntilHeld() ? std::move (held) : nullptr;
+}
+
+/** Runs the calling thread on one CPU under the policy (SCHED_OTHER: the thread's own). Whether
+    the kernel allowed it; a real-time policy needs the privilege to raise it. */
+bool runOn (int cpu, int policy)
 {
     cpu_set_t set;
     CPU_ZERO (&set);
     CPU_SET (cpu, &set);
-    const sched_param parameters{};
-    return sched_setaffinity (0, sizeof (set), &set) == 0 && (!isIdle || sched_setscheduler (0, SCHED_IDLE, &parameters) == 0);
+    sched_param parameters{};
+    parameters.sched_priority = policy == SCHED_FIFO ? 1 : 0;
+    return sched_setaffinity (0, sizeof (set), &set) == 0 && (policy == SCHED_OTHER || sched_setscheduler (0, policy, &parameters) == 0);
 }
 
 int firstAllowedCpu()
@@ -231,11 +248,8 @@ TEST_F (HostCallWait, ASuspendThatWaitedForAnEffectClosedMeanwhileLeavesTheNewEf
         ASSERT_TRUE (block.waitUntilHeld());
         CallOnAnotherThread suspend ([&]
                                      { return suspendRaw (*closed); });
-        ASSERT_TRUE (waitUntil ("the suspend to sleep", [&]
-                                { return suspend.hasReturned || isAsleep (suspend.tid); }));
-        ASSERT_FALSE (suspend.hasReturned);
-        auto held = std::make_unique<ThreadHeldBySignal> (suspend.tid);
-        ASSERT_TRUE (held->waitUntilHeld());
+        auto held = holdOnceAsleep (suspend);
+        ASSERT_NE (held, nullptr);
 
         block.release();
         EXPECT_TRUE (allClean (block.join()));
@@ -274,8 +288,9 @@ TEST_F (HostCallWait, ACallThatWaitedWhileAnotherThreadClosedTheEffectIsRefusedR
     // A suspend waits for a held block, and a close waits too. The suspend is held in a signal
     // handler while the block ends and the close takes the effect; it is let go once the close
     // sleeps inside the client's own close (not on the effect's wait), so that the suspend waits
-    // for the close. The two share one CPU, the close at the idle policy: the close's end wakes
-    // the suspend, which preempts the close at once, before it has finished. The suspend must
+    // for the close. The two share one CPU, the suspend at a real-time policy where the test may
+    // raise it (else the close at the idle policy, which a busy machine can starve): the close's
+    // end wakes the suspend, which preempts the close at once, before it has finished. The suspend must
     // then find the effect closed and reach nothing of it (under AddressSanitizer a call that
     // reaches the freed effect is a use after free). The close's steps cannot be held from
     // outside; the scheduler puts the suspend there, and a few rounds make sure of it.
@@ -291,9 +306,10 @@ TEST_F (HostCallWait, ACallThatWaitedWhileAnotherThreadClosedTheEffectIsRefusedR
 
         HeldBlock block (*plugin, blockSize);
         ASSERT_TRUE (block.waitUntilHeld());
+        std::atomic<bool> isSuspendRealtime{false};
         CallOnAnotherThread suspend ([&]
                                      {
-                                         runOn (cpu, false);
+                                         isSuspendRealtime = runOn (cpu, SCHED_FIFO);
                                          return suspendRaw (*plugin); });
         ASSERT_TRUE (waitUntil ("the suspend to sleep", [&]
                                 { return suspend.hasReturned || isAsleep (suspend.tid); }));
@@ -305,7 +321,7 @@ TEST_F (HostCallWait, ACallThatWaitedWhileAnotherThreadClosedTheEffectIsRefusedR
 
         CallOnAnotherThread close ([&]
                                    {
-                                       runOn (cpu, true);
+                                       runOn (cpu, isSuspendRealtime ? SCHED_OTHER : SCHED_IDLE);
                                        plugin->close (false);
                                        return intptr_t (0); });
         ASSERT_TRUE (waitUntil ("the close to sleep", [&]
@@ -327,4 +343,43 @@ TEST_F (HostCallWait, ACallThatWaitedWhileAnotherThreadClosedTheEffectIsRefusedR
 
     // A close that never sleeps inside the client would leave the suspend nothing to wait for.
     EXPECT_GT (roundsWithTheSuspendWaitingForTheClose, 0) << "the close returned before the suspend was let go in every round";
+}
+
+TEST_F (HostCallWait, BlocksGiveWayToAWaitingCallOnlyOnceTwoHaveTakenTheEffectSinceItBeganToWait)
+{
+    // A suspend meets a block in flight and sleeps, and is then held, as a thread the scheduler
+    // leaves behind, while the block ends. A call that merely waits for its turn costs no block:
+    // the next two blocks sound. From the third on they give way to it (silence), so that blocks
+    // back to back cannot keep it out; once it goes on, it takes effect.
+    auto plugin = loadPlugin (sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (sounds (*plugin));
+
+    HeldBlock block (*plugin, blockSize);
+    ASSERT_TRUE (block.waitUntilHeld());
+    CallOnAnotherThread suspend ([&]
+                                 { return suspendRaw (*plugin); });
+    auto held = holdOnceAsleep (suspend);
+    ASSERT_NE (held, nullptr);
+    block.release();
+    EXPECT_GT (rms (block.join()[0], 0, blockSize), 0.01);
+
+    const auto input = sineSignal (2, blockSize, 440.0, sampleRate, 0.5f);
+    std::vector<bool> sounded;
+
+    for (int k = 0; k < 4; ++k)
+    {
+        Signal out;
+        plugin->process (input, out, blockSize);
+        sounded.push_back (rms (out[0], 0, blockSize) > 0.01);
+    }
+
+    EXPECT_EQ (sounded, (std::vector<bool>{true, true, false, false}));
+
+    held.reset();
+    suspend.join();
+    EXPECT_EQ (suspend.answer, 0);
+    Signal out;
+    plugin->process (input, out, blockSize);
+    EXPECT_EQ (rms (out[0], 0, blockSize), 0.0) << "suspended";
 }
