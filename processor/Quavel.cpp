@@ -324,19 +324,25 @@ int Quavel::latencyOfOversampling (int index) const noexcept
     return roundToEven (bandOversamplers[k]->getLatencyInSamples()) + roundToEven (saturationOversamplers[k]->getLatencyInSamples());
 }
 
-void Quavel::tellLatencyBeforeFirstBlock() noexcept
+bool Quavel::tellJuceTheLatency (int total) noexcept
 {
-    // The oversamplers' latencies are fixed once built; the parameters exist only after both sets.
-    const int total = latencyOfOversampling (oversamplingParam->getIndex());
+    // Under the lock, so that the publisher's timer never overwrites this with an older figure.
     const juce::ScopedLock lock (latencyLock);
     latencyPublisher.latency.store (total);
 
-    if (total != getLatencySamples())
-    {
-        const ScopedLatencyNotice notice (*this);
-        setLatencySamples (total);
+    if (total == getLatencySamples())
+        return false;
+
+    const ScopedLatencyNotice notice (*this);
+    setLatencySamples (total);
+    return true;
+}
+
+void Quavel::tellLatencyBeforeFirstBlock() noexcept
+{
+    // The oversamplers' latencies are fixed once built; the parameters exist only after both sets.
+    if (tellJuceTheLatency (latencyOfOversampling (oversamplingParam->getIndex())))
         ++latencyChangesBeforeFirstBlock;
-    }
 }
 
 int latencyChangesToldOnThisThread() noexcept
@@ -376,12 +382,7 @@ void Quavel::reportLatency (bool isHostPrepare) noexcept
     const int total = bandLatency + saturationLatency;
 
     if (isHostPrepare)
-    {
-        const juce::ScopedLock lock (latencyLock);
-        latencyPublisher.latency.store (total);
-        const ScopedLatencyNotice notice (*this);
-        setLatencySamples (total);
-    }
+        tellJuceTheLatency (total);
     else
     {
         latencyPublisher.latency.store (total);

@@ -168,6 +168,9 @@ private:
 
     void prepareAudioPath (PrepareCause cause) noexcept;
     void reportLatency (bool isHostPrepare) noexcept;
+    /** Hands JUCE (and the publisher) the latency on this thread; whether it changed. JUCE posts
+        a message to tell the host: a host-driven prepare or a host call, not a running block. */
+    bool tellJuceTheLatency (int total) noexcept;
     /** The latency of oversampling choice index: both oversamplers', each rounded. */
     int latencyOfOversampling (int index) const noexcept;
     /** An "Oversampling" change before the first block: the host learns the new latency now,
